@@ -1,0 +1,111 @@
+// Backends: where the windowing system gets its input and clock and where finished pixels go.
+// The headless backend keeps a virtual screen in memory; the X11 backend shows each top-level
+// window as an X window. Nothing above this header knows which one runs.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvel::platform {
+
+namespace gfx {
+class Surface;
+class Region;
+} // namespace gfx
+
+enum class MouseButton { Left, Right, Middle };
+enum class ButtonAction { Press, Release };
+enum class KeyAction { Press, Release };
+enum class CursorShape {
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    UpArrow,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No,
+    Hand
+};
+
+// What a backend tells the windowing system. Implemented by the window system; backends call it
+// while they deliver events (inside wait() or poll()).
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void pointer_moved(Point screen) = 0;
+    virtual void pointer_button(MouseButton button, ButtonAction action, Point screen) = 0;
+    virtual void pointer_wheel(int delta, Point screen) = 0;
+    // A key went down or up. `vk` is the virtual-key code; `text` the characters it produced
+    // (Windows-1252), empty for keys that produce none.
+    virtual void key(int vk, KeyAction action, int scan_code, bool extended,
+                     std::string_view text) = 0;
+    // The pointer left every window of ours (X11 leave from a top-level window).
+    virtual void pointer_left() = 0;
+    // A top-level window's pixels were lost (X11 expose); repaint the rectangle (client coords).
+    virtual void window_exposed(Handle window, Rect rect) = 0;
+    // The window manager moved or resized a top-level window: its client area is now at `rect`
+    // on the screen.
+    virtual void window_configured(Handle window, Rect client_on_screen) = 0;
+    virtual void window_close_requested(Handle window) = 0;
+    virtual void window_focus(Handle window, bool focused) = 0;
+    virtual void window_state(Handle window, int show_command) = 0;
+};
+
+struct TopLevelInfo {
+    Rect outer;  // outer rectangle on the screen, frame included
+    Rect client; // client rectangle on the screen
+    std::uint32_t style = 0;
+    std::uint32_t ex_style = 0;
+    bool popup_menu = false; // menus and tooltips: no decoration, no activation
+    Handle owner = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual std::string_view name() const = 0;
+    virtual Size screen_size() const = 0;
+    // True when top-level windows get their frame from us (headless), false when a window
+    // manager draws it (X11).
+    virtual bool draws_frames() const = 0;
+    // Milliseconds since the backend started, monotonic.
+    virtual std::uint64_t now() = 0;
+    // Delivers pending events to the sink without waiting.
+    virtual void poll(EventSink& sink) = 0;
+    // Waits until an event arrives or the clock reaches `deadline`, delivering events. Returns
+    // false when it can be sure that nothing will ever arrive (headless, no deadline, no script).
+    virtual bool wait(EventSink& sink, std::optional<std::uint64_t> deadline) = 0;
+
+    // Top-level windows.
+    virtual void window_created(Handle window, const TopLevelInfo& info) {}
+    virtual void window_destroyed(Handle window) {}
+    virtual void window_shown(Handle window, bool shown) {}
+    virtual void window_moved(Handle window, const TopLevelInfo& info) {}
+    virtual void window_title(Handle window, std::string_view title) {}
+    virtual void window_shape(Handle window, const gfx::Region* shape) {}
+    virtual void window_raised(Handle window) {}
+    // Finished pixels of a top-level window (its backing surface) for the dirty part (surface
+    // coordinates).
+    virtual void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) {}
+    virtual void set_cursor(CursorShape shape) {}
+    virtual void grab_input(Handle window, bool grab) {}
+    virtual void set_size_limits(Handle window, Size min_size, Size max_size) {}
+};
+
+enum class BackendKind { Auto, Headless, X11 };
+
+// Creates the backend for `kind`. Auto: KORVEL_BACKEND=headless|x11 when set, else X11 when
+// DISPLAY is set and opens, else headless. Returns null only when X11 is asked for explicitly
+// and cannot be used.
+std::unique_ptr<Backend> make_backend(BackendKind kind, std::string* why_not = nullptr);
+
+} // namespace korvel::platform

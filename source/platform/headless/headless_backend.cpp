@@ -1,0 +1,17 @@
+#include "platform/headless/headless_backend.h"
+
+namespace korvel::platform::headless {
+
+bool HeadlessBackend::wait(EventSink&, std::optional<std::uint64_t> deadline) {
+    // No user can type here: the only thing that can happen is the next timer. Time jumps
+    // straight to it.
+    if (!deadline) return false;
+    if (*deadline > now_) now_ = *deadline;
+    return true;
+}
+
+void advance(Backend& backend, std::uint64_t ms) {
+    if (auto* h = dynamic_cast<HeadlessBackend*>(&backend)) h->advance(ms);
+}
+
+} // namespace korvel::platform::headless

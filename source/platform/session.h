@@ -1,0 +1,56 @@
+// Starting and stopping the windowing system, and the controls a program or a test uses to
+// drive it from outside: injected input, the virtual clock, snapshots of the screen.
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/types.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace korvel::platform {
+
+namespace gfx {
+class Surface;
+}
+
+struct SessionOptions {
+    BackendKind backend = BackendKind::Auto;
+    Size headless_screen{1024, 768};
+};
+
+// Starts the windowing system. Called implicitly (with the default options) by the first call
+// that needs it. Returns false when the requested backend cannot start.
+bool initialize(const SessionOptions& options = {}, std::string* why_not = nullptr);
+bool initialized();
+// Destroys every window and object and stops the backend. Handle values are still never reused.
+void shutdown();
+// The running backend's name: "headless" or "x11".
+std::string_view backend_name();
+bool is_headless();
+
+// Input, as if it came from the user (screen coordinates). Works on every backend.
+void inject_pointer_move(Point screen);
+void inject_button(MouseButton button, ButtonAction action, Point screen);
+void inject_wheel(int delta, Point screen);
+// A key press or release; `text` is what the key types (Windows-1252), if anything.
+void inject_key(int vk, KeyAction action, std::string_view text = {});
+// The close button of a top-level window's frame (as the window manager would report it).
+void inject_close_request(Handle window);
+
+// Headless clock: moves time forward, firing due timers as their messages come up.
+void advance_clock(std::uint64_t ms);
+// Headless: called when the queue is empty and the program would wait. The handler may inject
+// input or post messages; returning false means it has nothing more to do.
+void set_idle_handler(std::function<bool()> handler);
+
+// The whole screen as the user sees it (every visible top-level window over the desktop).
+gfx::Surface snapshot_screen();
+// One window (frame included) as it is drawn now.
+gfx::Surface snapshot_window(Handle window);
+
+// Sends finished pixels of every window with pending changes to the backend.
+void flush_display();
+
+} // namespace korvel::platform

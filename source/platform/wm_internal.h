@@ -1,0 +1,225 @@
+// Internal state of the windowing system, shared by its implementation files. Nothing outside
+// source/platform includes this header.
+#pragma once
+
+#include "platform/backend.h"
+#include "platform/gfx/region.h"
+#include "platform/gfx/surface.h"
+#include "platform/handles.h"
+#include "platform/window_system.h"
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace korvel::platform::detail {
+
+struct WindowClass {
+    WindowClassInfo info;
+    WindowProcFn proc_fn = nullptr;
+    std::uint32_t atom = 0;
+    std::vector<std::uint8_t> extra;
+    int window_count = 0;
+};
+
+enum class ShowState { Normal, Minimized, Maximized };
+
+// Insets of the non-client area (frame, caption, menu bar, scroll bars) of a window.
+struct Insets {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+struct Window {
+    Handle handle = 0;
+    std::shared_ptr<WindowClass> cls;
+    Handle parent = 0;            // child windows
+    Handle owner = 0;             // top-level windows
+    std::vector<Handle> children; // top of the z-order first
+    std::uint32_t style = 0;
+    std::uint32_t ex_style = 0;
+    std::string text;
+    Rect rect;   // outer rectangle in the parent's client coordinates (screen for top-level)
+    Rect client; // client rectangle relative to the outer top-left corner
+    Handle proc = 0;
+    WindowProcFn proc_fn = nullptr;
+    LParam user_data = 0;
+    LParam id = 0;
+    Handle instance = 0;
+    std::vector<std::uint8_t> extra;
+    gfx::Region update; // client coordinates
+    bool erase_pending = false;
+    bool frame_dirty = false;
+    bool destroying = false;
+    bool created = false; // past the creation messages
+    ShowState show_state = ShowState::Normal;
+    Rect restore_rect;
+    Handle menu = 0;
+    std::map<std::string, std::uint64_t, std::less<>> props;
+    std::optional<gfx::Region> shape; // window coordinates
+    int dispatch_depth = 0;
+    Handle font = 0; // what the default procedure answers for the get-font message
+
+    // Top-level windows only.
+    gfx::Surface backing; // the whole window, frame included
+    gfx::Region dirty;    // backing coordinates, not yet presented
+    Size min_track{0, 0};
+    Size max_track{0, 0};
+
+    bool is_child() const { return (style & style::child) != 0; }
+    bool is_visible_flag() const { return (style & style::visible) != 0; }
+    bool is_disabled_flag() const { return (style & style::disabled) != 0; }
+    int width() const { return rect.width(); }
+    int height() const { return rect.height(); }
+};
+
+struct Timer {
+    Handle window = 0;
+    std::uint64_t id = 0;
+    std::uint32_t elapse = 0;
+    std::uint64_t due = 0;
+    TimerProcFn proc = nullptr;
+};
+
+struct MouseTracking {
+    Handle window = 0;
+    std::uint32_t flags = 0; // tme::leave | tme::hover still pending
+    std::uint32_t hover_ms = 400;
+    std::uint64_t hover_start = 0;
+    Point hover_point;
+};
+
+struct ClickMemory {
+    Handle window = 0;
+    MouseButton button = MouseButton::Left;
+    std::uint64_t time = 0;
+    Point pt;
+    bool valid = false;
+};
+
+struct System {
+    std::unique_ptr<Backend> backend;
+    HandleTable<Window> windows{ObjectKind::Window};
+    std::unordered_map<std::string, std::shared_ptr<WindowClass>> classes;
+    std::uint32_t next_atom = 0xC000;
+    std::vector<Handle> top_levels; // top of the z-order first
+    Handle desktop = 0;
+    Handle instance = 0;
+
+    Handle focus = 0;
+    Handle active = 0;
+    Handle capture = 0;
+    Handle pointer_window = 0; // the deepest window under the pointer
+    Point cursor;
+    // Key state as the device reports it, and as of the last input message taken from the
+    // queue (what handlers see).
+    std::array<std::uint8_t, 256> key_down{};
+    std::array<std::uint8_t, 256> key_toggled{};
+    std::array<std::uint8_t, 256> sync_down{};
+    std::array<std::uint8_t, 256> sync_toggled{};
+    MouseTracking tracking;
+    ClickMemory last_click;
+
+    std::deque<Message> posted;
+    bool quit_pending = false;
+    int quit_code = 0;
+    std::vector<Timer> timers;
+    std::uint64_t next_timer_id = 1;
+    Point last_msg_pos;
+    std::uint64_t last_msg_time = 0;
+    std::function<bool()> idle_handler;
+    DialogMessageFn dialog_message = nullptr;
+    int send_depth = 0;
+
+    std::uint32_t last_error = 0;
+};
+
+// The running system; starts it with default options when needed.
+System& sys();
+// The running system or null when not started (for shutdown paths).
+System* sys_if_running();
+
+Window* window(Handle h);
+std::shared_ptr<Window> window_ref(Handle h);
+WindowProcFn proc_function(Handle proc);
+LResult call_proc(const std::shared_ptr<Window>& w, Msg message, WParam wparam, LParam lparam);
+
+// Geometry helpers.
+Insets nc_insets(const Window& w);
+void recompute_client(Window& w);
+Point screen_origin(const Window& w);        // outer top-left corner on the screen
+Point client_screen_origin(const Window& w); // client top-left corner on the screen
+Window* top_level_of(Handle h);
+// The outer top-left corner of `w` in its top-level window's backing surface.
+Point backing_origin(const Window& w);
+// Pixels of `w` that drawing may touch, in backing coordinates of its top-level window.
+enum class DrawArea { Client, Whole };
+gfx::Region visible_region(const Window& w, DrawArea area, bool clip_children);
+// Notes that pixels of a top-level window's backing surface changed.
+void mark_dirty(Window& top, const gfx::Region& backing_region);
+void invalidate_in(Window& w, const gfx::Region& client_region, bool erase, bool with_children);
+// Invalidates the part of the parent (or, for a top-level window, nothing) under `outer`,
+// given in the parent's client coordinates, and of the siblings there.
+void expose_parent_area(Handle parent, const Rect& outer_in_parent);
+bool is_top_level(const Window& w);
+bool window_shown(const Window& w); // the window and its ancestors are visible, not minimised
+
+// Tree walk in painting order: parents before their children, top-level windows in z-order.
+template <class F> void for_each_window(F&& f);
+
+// Input routing (input.cpp).
+class Input : public EventSink {
+public:
+    void pointer_moved(Point screen) override;
+    void pointer_button(MouseButton button, ButtonAction action, Point screen) override;
+    void pointer_wheel(int delta, Point screen) override;
+    void key(int vk, KeyAction action, int scan_code, bool extended,
+             std::string_view text) override;
+    void pointer_left() override;
+    void window_exposed(Handle window, Rect rect) override;
+    void window_configured(Handle window, Rect client_on_screen) override;
+    void window_close_requested(Handle window) override;
+    void window_focus(Handle window, bool focused) override;
+    void window_state(Handle window, int show_command) override;
+};
+Input& input_sink();
+// Finds the window under a screen point and the hit-test code it answers.
+Handle hit_test(Point screen, int* hit_code);
+void forget_window_input(Handle h); // the window is dying: focus, capture, tracking
+void check_hover(std::uint64_t now);
+std::optional<std::uint64_t> hover_deadline();
+void post_input(Message m);
+// Brings the key state handlers see up to date with an input message taken from the queue.
+void note_input_taken(const Message& m);
+void activate_after_loss(Handle dying_or_hidden);
+
+// Queue (message_queue.cpp).
+void remove_messages_for(Handle window);
+void kill_timers_for(Handle window);
+
+// Presents every dirty top-level window.
+void present_all();
+
+template <class F> void for_each_window_in(Handle h, F& f) {
+    std::shared_ptr<Window> w = window_ref(h);
+    if (!w) return;
+    f(*w);
+    std::vector<Handle> kids = w->children;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        for_each_window_in(*it, f);
+}
+
+template <class F> void for_each_window(F&& f) {
+    std::vector<Handle> tops = sys().top_levels;
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+        for_each_window_in(*it, f);
+}
+
+} // namespace korvel::platform::detail

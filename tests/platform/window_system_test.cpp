@@ -1,0 +1,455 @@
+// The windowing system on its own: classes, windows, messages, paints, timers, input routing.
+#include "platform/handles.h"
+#include "platform/session.h"
+#include "platform/window_system.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace korvel::platform;
+
+namespace {
+
+struct Seen {
+    Handle window;
+    Msg message;
+    WParam wparam;
+    LParam lparam;
+};
+
+std::vector<Seen>& log() {
+    static std::vector<Seen> l;
+    return l;
+}
+
+LResult recording_proc(Handle w, Msg m, WParam wp, LParam lp) {
+    log().push_back({w, m, wp, lp});
+    return def_window_proc(w, m, wp, lp);
+}
+
+// Refuses creation in the create message.
+LResult refusing_proc(Handle w, Msg m, WParam wp, LParam lp) {
+    if (m == msg::create) return -1;
+    return def_window_proc(w, m, wp, lp);
+}
+
+std::vector<Msg> messages_for(Handle w) {
+    std::vector<Msg> out;
+    for (const Seen& s : log())
+        if (s.window == w) out.push_back(s.message);
+    return out;
+}
+
+long count_of(Handle w, Msg m) {
+    std::vector<Msg> seen = messages_for(w);
+    return std::count(seen.begin(), seen.end(), m);
+}
+
+bool contains_in_order(const std::vector<Msg>& seq, const std::vector<Msg>& wanted) {
+    std::size_t i = 0;
+    for (Msg m : seq)
+        if (i < wanted.size() && m == wanted[i]) ++i;
+    return i == wanted.size();
+}
+
+class WindowSystem : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SessionOptions o;
+        o.backend = BackendKind::Headless;
+        ASSERT_TRUE(initialize(o));
+        log().clear();
+        WindowClassInfo c;
+        c.name = "Recorder";
+        c.proc = register_window_proc(&recording_proc);
+        c.style = class_style::dblclks;
+        ASSERT_NE(register_class(c), 0u);
+    }
+    void TearDown() override { shutdown(); }
+
+    Handle make(std::uint32_t style, Handle parent, Rect r, std::string_view title = "") {
+        CreateWindowArgs a;
+        a.class_name = "recorder";
+        a.title = title;
+        a.style = style;
+        a.x = r.left;
+        a.y = r.top;
+        a.width = r.width();
+        a.height = r.height();
+        a.parent = parent;
+        return create_window(a);
+    }
+
+    void pump() {
+        Message m;
+        while (peek_message(&m, 0, 0, 0, PeekMode::Remove)) {
+            if (m.message == msg::quit) break;
+            translate_message(m);
+            dispatch_message(m);
+        }
+    }
+};
+
+TEST_F(WindowSystem, HandlesStartHighAreNeverReusedAndStaleOnesFail) {
+    Handle a = make(style::overlapped_window, 0, {10, 10, 110, 110});
+    ASSERT_GE(a, 0x10000u);
+    EXPECT_TRUE(destroy_window(a));
+    Handle b = make(style::overlapped_window, 0, {10, 10, 110, 110});
+    EXPECT_NE(a, b);
+    // Every call with the dead handle fails cleanly.
+    EXPECT_FALSE(is_window(a));
+    EXPECT_FALSE(destroy_window(a));
+    EXPECT_FALSE(show_window(a, show::show));
+    EXPECT_FALSE(post_message(a, msg::user, 0, 0));
+    EXPECT_EQ(send_message(a, msg::user, 0, 0), 0);
+    EXPECT_EQ(window_text(a), "");
+    EXPECT_EQ(get_window_long(a, window_long::style), 0);
+    EXPECT_EQ(set_timer(a, 1, 100), 0u);
+    EXPECT_EQ(window_rect(a), Rect{});
+    EXPECT_FALSE(set_window_pos(a, 0, 0, 0, 10, 10, 0));
+    EXPECT_EQ(set_focus(a), 0u);
+    EXPECT_FALSE(is_window(0));
+    EXPECT_FALSE(is_window(12345));
+}
+
+TEST_F(WindowSystem, ClassRegistrationRefusesDuplicatesAndIgnoresCase) {
+    WindowClassInfo c;
+    c.name = "recorder";
+    EXPECT_EQ(register_class(c), 0u);
+    EXPECT_EQ(last_error(), error::class_already_exists);
+    ASSERT_TRUE(class_info("RECORDER"));
+    EXPECT_EQ(class_info("Recorder")->name, "RECORDER");
+    EXPECT_FALSE(class_info("nothing"));
+    CreateWindowArgs a;
+    a.class_name = "nothing";
+    EXPECT_EQ(create_window(a), 0u);
+    EXPECT_EQ(last_error(), error::cannot_find_class);
+    EXPECT_FALSE(error_text(last_error()).empty());
+}
+
+TEST_F(WindowSystem, CreationMessagesArriveBeforeCreateReturns) {
+    Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 200, 100}, "Title");
+    ASSERT_NE(w, 0u);
+    EXPECT_TRUE(contains_in_order(messages_for(w),
+                                  {msg::get_min_max_info, msg::nc_create, msg::nc_calc_size,
+                                   msg::create, msg::size, msg::move, msg::show_window}));
+    EXPECT_EQ(window_text(w), "Title");
+    EXPECT_TRUE(is_visible(w));
+    EXPECT_EQ(get_active_window(), w);
+}
+
+TEST_F(WindowSystem, RefusedCreationFailsWithAnError) {
+    WindowClassInfo c;
+    c.name = "Refuser";
+    c.proc = register_window_proc(&refusing_proc);
+    ASSERT_NE(register_class(c), 0u);
+    CreateWindowArgs a;
+    a.class_name = "Refuser";
+    a.width = 10;
+    a.height = 10;
+    EXPECT_EQ(create_window(a), 0u);
+    EXPECT_EQ(last_error(), error::window_creation_refused);
+    EXPECT_EQ(live_handle_count(ObjectKind::Window), 1u); // only the desktop
+}
+
+TEST_F(WindowSystem, ChildWithoutParentIsRefused) {
+    EXPECT_EQ(make(style::child, 0, {0, 0, 10, 10}), 0u);
+    EXPECT_EQ(make(style::child, 0xDEAD, {0, 0, 10, 10}), 0u);
+}
+
+TEST_F(WindowSystem, DestroyReachesWindowThenDescendantsThenFinalMessages) {
+    Handle top = make(style::overlapped_window, 0, {0, 0, 200, 200});
+    Handle child = make(style::child | style::visible, top, {0, 0, 50, 50});
+    Handle grandchild = make(style::child | style::visible, child, {0, 0, 10, 10});
+    log().clear();
+    ASSERT_TRUE(destroy_window(top));
+    std::vector<std::pair<Handle, Msg>> order;
+    for (const Seen& s : log())
+        if (s.message == msg::destroy || s.message == msg::nc_destroy)
+            order.push_back({s.window, s.message});
+    std::vector<std::pair<Handle, Msg>> expected = {
+        {top, msg::destroy},           {child, msg::destroy},    {grandchild, msg::destroy},
+        {grandchild, msg::nc_destroy}, {child, msg::nc_destroy}, {top, msg::nc_destroy}};
+    EXPECT_EQ(order, expected);
+    EXPECT_FALSE(is_window(child));
+    EXPECT_FALSE(is_window(grandchild));
+    EXPECT_EQ(live_handle_count(ObjectKind::Window), 1u);
+}
+
+TEST_F(WindowSystem, CloseRequestDestroysByDefault) {
+    Handle w = make(style::overlapped_window, 0, {0, 0, 100, 100});
+    send_message(w, msg::close, 0, 0);
+    EXPECT_FALSE(is_window(w));
+}
+
+TEST_F(WindowSystem, PaintsAreSynthesisedWhenIdleAndCoalesced) {
+    Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 200, 200});
+    pump();
+    log().clear();
+    for (int i = 0; i < 5; ++i) {
+        Rect r{i, i, i + 10, i + 10};
+        invalidate_rect(w, &r, true);
+        post_message(w, msg::user, static_cast<WParam>(i), 0);
+    }
+    pump();
+    std::vector<Msg> seen = messages_for(w);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), msg::paint), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), msg::user), 5);
+    // Posted messages come before the paint.
+    EXPECT_EQ(seen.back(), msg::paint);
+    Rect r;
+    EXPECT_FALSE(get_update_rect(w, &r));
+}
+
+TEST_F(WindowSystem, TimersFireOnTheVirtualClockAndDieWithTheirWindow) {
+    Handle w = make(style::overlapped_window, 0, {0, 0, 100, 100});
+    EXPECT_EQ(set_timer(w, 7, 100), 7u);
+    pump();
+    EXPECT_EQ(count_of(w, msg::timer), 0);
+    log().clear();
+    advance_clock(99);
+    pump();
+    EXPECT_EQ(count_of(w, msg::timer), 0);
+    advance_clock(1);
+    pump();
+    ASSERT_EQ(count_of(w, msg::timer), 1);
+    // A late program sees one expiry, not a backlog.
+    log().clear();
+    advance_clock(1000);
+    pump();
+    EXPECT_EQ(count_of(w, msg::timer), 1);
+    // Replacing with the same id keeps one timer.
+    set_timer(w, 7, 50);
+    log().clear();
+    advance_clock(50);
+    pump();
+    EXPECT_EQ(count_of(w, msg::timer), 1);
+    EXPECT_TRUE(kill_timer(w, 7));
+    EXPECT_FALSE(kill_timer(w, 7));
+    set_timer(w, 8, 10);
+    destroy_window(w);
+    EXPECT_FALSE(kill_timer(w, 8));
+}
+
+TEST_F(WindowSystem, MouseMessagesCarryClientCoordinatesAndKeyFlags) {
+    Handle top = make(style::popup | style::visible, 0, {100, 100, 300, 300});
+    Handle child = make(style::child | style::visible, top, {10, 20, 60, 70});
+    pump();
+    log().clear();
+    inject_button(MouseButton::Left, ButtonAction::Press, {100 + 10 + 5, 100 + 20 + 7});
+    inject_pointer_move({100 + 10 + 6, 100 + 20 + 8});
+    pump();
+    const Seen* down = nullptr;
+    const Seen* move = nullptr;
+    for (const Seen& s : log()) {
+        if (s.window == child && s.message == msg::lbutton_down) down = &s;
+        if (s.window == child && s.message == msg::mouse_move) move = &s;
+    }
+    ASSERT_TRUE(down);
+    EXPECT_EQ(lo_word(static_cast<std::uint64_t>(down->lparam)), 5);
+    EXPECT_EQ(hi_word(static_cast<std::uint64_t>(down->lparam)), 7);
+    EXPECT_EQ(down->wparam & mk::lbutton, mk::lbutton);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->wparam, mk::lbutton);
+    // With the mouse captured, a point left of the window arrives as column 65535.
+    set_capture(child);
+    log().clear();
+    inject_pointer_move({100 + 10 - 1, 100 + 20 + 8});
+    pump();
+    bool found = false;
+    for (const Seen& s : log())
+        if (s.window == child && s.message == msg::mouse_move) {
+            found = true;
+            EXPECT_EQ(lo_word(static_cast<std::uint64_t>(s.lparam)), 65535);
+        }
+    EXPECT_TRUE(found);
+    release_capture();
+    inject_button(MouseButton::Left, ButtonAction::Release, {0, 0});
+}
+
+TEST_F(WindowSystem, ConsecutiveMovesCollapse) {
+    Handle top = make(style::popup | style::visible, 0, {0, 0, 300, 300});
+    pump();
+    log().clear();
+    for (int i = 0; i < 100; ++i)
+        inject_pointer_move({10 + i, 10});
+    EXPECT_LE(queued_message_count(), 1u);
+    pump();
+    std::vector<Msg> seen = messages_for(top);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), msg::mouse_move), 1);
+}
+
+TEST_F(WindowSystem, DoubleClicksOnlyForClassesThatAskAndWithinThresholds) {
+    Handle top = make(style::popup | style::visible, 0, {0, 0, 300, 300});
+    pump();
+    log().clear();
+    auto click = [](Point p) {
+        inject_button(MouseButton::Left, ButtonAction::Press, p);
+        inject_button(MouseButton::Left, ButtonAction::Release, p);
+    };
+    click({50, 50});
+    advance_clock(100);
+    click({52, 51});
+    advance_clock(1000);
+    click({52, 51});
+    advance_clock(100);
+    click({90, 90});
+    pump();
+    std::vector<Msg> seen = messages_for(top);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), msg::lbutton_dblclk), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), msg::lbutton_down), 3);
+}
+
+TEST_F(WindowSystem, WheelPacksDeltaAndScreenPoint) {
+    Handle top = make(style::popup | style::visible, 0, {0, 0, 300, 300});
+    pump();
+    log().clear();
+    inject_wheel(-120, {40, 30});
+    pump();
+    bool found = false;
+    for (const Seen& s : log())
+        if (s.window == top && s.message == msg::mouse_wheel) {
+            found = true;
+            EXPECT_EQ(static_cast<std::int16_t>(hi_word(s.wparam)), -120);
+            EXPECT_EQ(lo_word(static_cast<std::uint64_t>(s.lparam)), 40);
+            EXPECT_EQ(hi_word(static_cast<std::uint64_t>(s.lparam)), 30);
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(WindowSystem, KeysBecomeCharactersAndAltF4ClosesTheWindow) {
+    Handle top = make(style::overlapped_window | style::visible, 0, {0, 0, 300, 300});
+    pump();
+    EXPECT_EQ(get_focus(), top);
+    log().clear();
+    inject_key('A', KeyAction::Press);
+    inject_key('A', KeyAction::Release);
+    pump();
+    bool got_char = false;
+    for (const Seen& s : log())
+        if (s.window == top && s.message == msg::char_) got_char = s.wparam == 'a';
+    EXPECT_TRUE(got_char);
+    EXPECT_EQ(get_key_state(vk::shift) & 0x8000, 0);
+    inject_key(vk::menu, KeyAction::Press);
+    inject_key(vk::f4, KeyAction::Press);
+    inject_key(vk::f4, KeyAction::Release);
+    inject_key(vk::menu, KeyAction::Release);
+    pump();
+    EXPECT_FALSE(is_window(top));
+}
+
+TEST_F(WindowSystem, CloseBoxOfTheFrameSendsTheCloseCommand) {
+    Handle top = make(style::overlapped_window | style::visible, 0, {100, 100, 400, 300});
+    pump();
+    Rect r = window_rect(top);
+    // The close box sits at the right end of the caption bar.
+    Point p{r.right - 4 - 2 - 8, r.top + 4 + 9};
+    inject_button(MouseButton::Left, ButtonAction::Press, p);
+    inject_button(MouseButton::Left, ButtonAction::Release, p);
+    pump();
+    EXPECT_FALSE(is_window(top));
+}
+
+TEST_F(WindowSystem, MouseLeaveIsReportedWhenThePointerMovesOntoAChild) {
+    Handle top = make(style::popup | style::visible, 0, {0, 0, 300, 300});
+    Handle child = make(style::child | style::visible, top, {100, 100, 200, 200});
+    inject_pointer_move({10, 10});
+    pump();
+    ASSERT_TRUE(track_mouse_event(top, tme::leave));
+    log().clear();
+    inject_pointer_move({150, 150});
+    pump();
+    EXPECT_EQ(count_of(top, msg::mouse_leave), 1);
+    // Tracking a window the pointer is not over reports the leave at once.
+    log().clear();
+    track_mouse_event(top, tme::leave);
+    pump();
+    EXPECT_EQ(count_of(top, msg::mouse_leave), 1);
+    (void)child;
+}
+
+TEST_F(WindowSystem, HoverIsReportedAfterThePointerRests) {
+    Handle top = make(style::popup | style::visible, 0, {0, 0, 300, 300});
+    inject_pointer_move({10, 10});
+    pump();
+    ASSERT_TRUE(track_mouse_event(top, tme::hover, 400));
+    log().clear();
+    advance_clock(399);
+    pump();
+    EXPECT_EQ(count_of(top, msg::mouse_hover), 0);
+    advance_clock(1);
+    pump();
+    EXPECT_EQ(count_of(top, msg::mouse_hover), 1);
+}
+
+TEST_F(WindowSystem, FocusMovesWithKillThenSetFocus) {
+    Handle top = make(style::overlapped_window | style::visible, 0, {0, 0, 300, 300});
+    Handle a = make(style::child | style::visible, top, {0, 0, 50, 50});
+    Handle b = make(style::child | style::visible, top, {60, 0, 110, 50});
+    set_focus(a);
+    log().clear();
+    EXPECT_EQ(set_focus(b), a);
+    ASSERT_GE(log().size(), 2u);
+    EXPECT_EQ(log()[0].window, a);
+    EXPECT_EQ(log()[0].message, msg::kill_focus);
+    EXPECT_EQ(log()[0].wparam, b);
+    EXPECT_EQ(log()[1].window, b);
+    EXPECT_EQ(log()[1].message, msg::set_focus);
+    EXPECT_EQ(log()[1].wparam, a);
+    // Hiding the focused child gives the focus to its parent.
+    show_window(b, show::hide);
+    EXPECT_EQ(get_focus(), top);
+}
+
+TEST_F(WindowSystem, SizeLimitsAnswerTheSizeLimitMessage) {
+    Handle w = make(style::overlapped_window, 0, {0, 0, 50, 20});
+    // The default limits keep a captioned window at least 112 x 27.
+    EXPECT_EQ(window_rect(w).width(), 112);
+    EXPECT_EQ(window_rect(w).height(), 27);
+    set_window_pos(w, 0, 0, 0, 500, 400, swp::no_zorder);
+    EXPECT_EQ(window_rect(w).width(), 500);
+}
+
+TEST_F(WindowSystem, AcceleratorsTranslateKeysIntoCommands) {
+    Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 100, 100});
+    Handle table = create_accelerator_table({{0x01 | 0x08, 'S', 101}, {0x01, vk::f5, 102}});
+    ASSERT_NE(table, 0u);
+    Message m;
+    m.window = w;
+    m.message = msg::key_down;
+    m.wparam = 'S';
+    log().clear();
+    EXPECT_FALSE(translate_accelerator(w, table, m)); // Ctrl not held
+    inject_key(vk::control, KeyAction::Press);
+    pump();
+    EXPECT_TRUE(translate_accelerator(w, table, m));
+    inject_key(vk::control, KeyAction::Release);
+    pump();
+    m.wparam = vk::f5;
+    EXPECT_TRUE(translate_accelerator(w, table, m));
+    std::vector<WParam> commands;
+    for (const Seen& s : log())
+        if (s.message == msg::command) commands.push_back(s.wparam);
+    EXPECT_EQ(commands, (std::vector<WParam>{(1u << 16) | 101, (1u << 16) | 102}));
+    EXPECT_TRUE(destroy_accelerator_table(table));
+    EXPECT_FALSE(translate_accelerator(w, table, m));
+}
+
+TEST_F(WindowSystem, WindowsCanDestroyThemselvesInsideTheirOwnProcedure) {
+    Handle w = make(style::overlapped_window, 0, {0, 0, 100, 100});
+    post_message(w, msg::close, 0, 0);
+    post_message(w, msg::user, 0, 0); // dropped with the window
+    pump();
+    EXPECT_FALSE(is_window(w));
+    EXPECT_EQ(queued_message_count(), 0u);
+}
+
+TEST_F(WindowSystem, HeadlessLoopWithNothingToWaitForEndsInsteadOfHanging) {
+    Message m;
+    EXPECT_FALSE(get_message(&m)); // takes the quit message the starved loop posted
+    EXPECT_EQ(m.message, msg::quit);
+}
+
+} // namespace
