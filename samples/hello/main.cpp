@@ -20,8 +20,7 @@ static void MAIN(const std::vector<std::string>&) {
     oWnd->Register();
     oWnd->Create();
     if (KvIsHeadless()) {
-        bool closed = false;
-        KvSetIdleHandler([&closed] {
+        KvSetIdleHandler([closed = false]() mutable {
             if (closed) return false;
             closed = true;
             KvKey(VK_MENU, true);
