@@ -198,7 +198,8 @@ TEST_F(WindowSystem, PaintsAreSynthesisedWhenIdleAndCoalesced) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), msg::paint), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), msg::user), 5);
     // Posted messages come before the paint.
-    EXPECT_EQ(seen.back(), msg::paint);
+    auto paint = std::find(seen.begin(), seen.end(), msg::paint);
+    EXPECT_EQ(std::count(paint, seen.end(), msg::user), 0);
     Rect r;
     EXPECT_FALSE(get_update_rect(w, &r));
 }

@@ -46,7 +46,8 @@ public:
     }
     const std::uint32_t* row(int y) const {
         return reinterpret_cast<const std::uint32_t*>(
-            reinterpret_cast<const std::uint8_t*>(pixels_) + static_cast<std::ptrdiff_t>(y) * stride_);
+            reinterpret_cast<const std::uint8_t*>(pixels_) +
+            static_cast<std::ptrdiff_t>(y) * stride_);
     }
     std::uint32_t* data() { return pixels_; }
     const std::uint32_t* data() const { return pixels_; }

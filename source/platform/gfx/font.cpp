@@ -1,0 +1,341 @@
+#include "platform/gfx/font.h"
+
+#include "platform/gfx/codepage.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+namespace korvel::platform::gfx {
+
+struct Font::Face {
+    FT_Face face = nullptr;
+};
+
+namespace {
+
+// What fontconfig matched for one request.
+struct Match {
+    std::string file;
+    int index = 0;
+    std::string family;
+    int weight = 400; // the matched face's weight on the 100..900 scale
+    bool italic = false;
+};
+
+// The process-wide font machinery: one FreeType library, shared faces, cached matches.
+class FontEngine {
+public:
+    static FontEngine& instance() {
+        static FontEngine engine;
+        return engine;
+    }
+
+    const Match* match(const std::string& family, int weight, bool italic) {
+        const auto key = std::make_tuple(family, weight, italic);
+        if (auto it = matches_.find(key); it != matches_.end())
+            return it->second.file.empty() ? nullptr : &it->second;
+        Match m = find(family, weight, italic);
+        auto [it, inserted] = matches_.emplace(key, std::move(m));
+        return it->second.file.empty() ? nullptr : &it->second;
+    }
+
+    Font::Face* face(const Match& m) {
+        if (!library_) return nullptr;
+        const auto key = std::make_pair(m.file, m.index);
+        if (auto it = faces_.find(key); it != faces_.end())
+            return it->second.face ? &it->second : nullptr;
+        Font::Face f;
+        if (FT_New_Face(library_, m.file.c_str(), m.index, &f.face) != 0) f.face = nullptr;
+        if (f.face && (!FT_IS_SCALABLE(f.face) || f.face->units_per_EM == 0)) {
+            FT_Done_Face(f.face);
+            f.face = nullptr;
+        }
+        if (f.face) FT_Select_Charmap(f.face, FT_ENCODING_UNICODE);
+        auto [it, inserted] = faces_.emplace(key, f);
+        return it->second.face ? &it->second : nullptr;
+    }
+
+private:
+    FontEngine() {
+        if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+        fontconfig_ = FcInit() == FcTrue;
+    }
+    ~FontEngine() = default; // faces and the library live as long as the process
+
+    Match find(const std::string& family, int weight, bool italic) {
+        Match out;
+        if (!fontconfig_) return out;
+        FcPattern* pattern = FcPatternCreate();
+        if (!pattern) return out;
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!found) return out;
+        FcChar8* file = nullptr;
+        FcChar8* fam = nullptr;
+        int index = 0, fc_weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        if (FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch && file) {
+            out.file = reinterpret_cast<const char*>(file);
+            if (FcPatternGetInteger(found, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+            if (FcPatternGetString(found, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+                out.family = reinterpret_cast<const char*>(fam);
+            if (FcPatternGetInteger(found, FC_WEIGHT, 0, &fc_weight) == FcResultMatch)
+                out.weight = FcWeightToOpenType(fc_weight);
+            if (FcPatternGetInteger(found, FC_SLANT, 0, &slant) == FcResultMatch)
+                out.italic = slant != FC_SLANT_ROMAN;
+        }
+        FcPatternDestroy(found);
+        return out;
+    }
+
+    FT_Library library_ = nullptr;
+    bool fontconfig_ = false;
+    std::map<std::tuple<std::string, int, bool>, Match> matches_;
+    std::map<std::pair<std::string, int>, Font::Face> faces_;
+};
+
+int round_int(double v) {
+    return static_cast<int>(std::lround(v));
+}
+
+FT_Fixed to_fixed(double v) {
+    return static_cast<FT_Fixed>(std::lround(v * 65536.0));
+}
+
+} // namespace
+
+std::shared_ptr<Font> Font::create(LogicalFont lf) {
+    if (lf.face_name.size() > kMaxFaceNameLength) lf.face_name.resize(kMaxFaceNameLength);
+    std::shared_ptr<Font> font(new Font());
+    font->load(lf);
+    return font;
+}
+
+Font::~Font() {
+    if (size_) FT_Done_Size(static_cast<FT_Size>(size_));
+}
+
+std::string Font::face_name() const {
+    return logical_.face_name.empty() ? family_ : logical_.face_name;
+}
+
+void Font::load(const LogicalFont& lf) {
+    logical_ = lf;
+    advances_.assign(256, -1);
+    glyphs_.resize(256);
+    glyph_loaded_.assign(256, 0);
+    angle_ = (lf.escapement % 3600) / 10.0 * std::numbers::pi / 180.0;
+
+    const int weight = lf.weight <= 0 ? 400 : std::clamp(lf.weight, 1, 1000);
+    const bool bold = weight >= 600;
+    metrics_.weight = bold ? 700 : 400;
+    metrics_.italic = lf.italic;
+    metrics_.underlined = lf.underline;
+    metrics_.struck_out = lf.strike_out;
+    metrics_.char_set = lf.char_set;
+
+    std::string family = lf.face_name;
+    if (family.empty()) {
+        if ((lf.pitch_and_family & 0x03) == 1)
+            family = "monospace";
+        else if ((lf.pitch_and_family & 0xF0) == pitch::FamilyRoman)
+            family = "serif";
+        else
+            family = "sans-serif";
+    }
+    FontEngine& engine = FontEngine::instance();
+    const Match* m = engine.match(family, bold ? 700 : weight, lf.italic);
+    if (!m) return;
+    Face* face = engine.face(*m);
+    if (!face) return;
+    FT_Size size = nullptr;
+    if (FT_New_Size(face->face, &size) != 0) return;
+    face_ = face;
+    size_ = size;
+    family_ = m->family;
+    embolden_ = bold && m->weight < 600;
+    oblique_ = lf.italic && !m->italic;
+    metrics_.weight = embolden_ ? 700 : std::clamp((m->weight + 50) / 100 * 100, 100, 900);
+
+    FT_Face f = face->face;
+    const double units = f->units_per_EM;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+    const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
+    const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(f, FT_SFNT_POST));
+    double win_ascent = f->ascender, win_descent = -f->descender;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        win_ascent = os2->usWinAscent;
+        win_descent = os2->usWinDescent;
+    }
+    double cell = win_ascent + win_descent;
+    if (cell <= 0) {
+        win_ascent = units;
+        win_descent = 0;
+        cell = units;
+    }
+
+    double em;
+    if (lf.height < 0) {
+        em = std::min(-static_cast<double>(lf.height), 4096.0);
+        metrics_.ascent = round_int(win_ascent * em / units);
+        metrics_.descent = round_int(win_descent * em / units);
+    } else {
+        const double h = lf.height == 0 ? kDefaultCellHeight : std::min(lf.height, 4096);
+        em = h * units / cell;
+        metrics_.ascent = round_int(win_ascent * h / cell);
+        metrics_.descent = static_cast<int>(h) - metrics_.ascent;
+    }
+    metrics_.height = metrics_.ascent + metrics_.descent;
+    metrics_.internal_leading = std::max(0, metrics_.height - round_int(em));
+    if (hhea) {
+        const double line = hhea->Ascender - hhea->Descender + hhea->Line_Gap;
+        metrics_.external_leading = std::max(0, round_int((line - cell) * em / units));
+    }
+
+    // The face's own average width, or the average of the letters.
+    double average_units = (os2 && os2->version != 0xFFFF) ? os2->xAvgCharWidth : 0;
+    if (average_units <= 0) {
+        double sum = 0;
+        int count = 0;
+        for (const char* letters : {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"})
+            for (const char* p = letters; *p; ++p) {
+                FT_Fixed adv = 0;
+                const FT_UInt gi = FT_Get_Char_Index(f, static_cast<FT_ULong>(*p));
+                if (gi && FT_Get_Advance(f, gi, FT_LOAD_NO_SCALE, &adv) == 0) {
+                    sum += static_cast<double>(adv);
+                    ++count;
+                }
+            }
+        average_units = count ? sum / count : units / 2;
+    }
+    double em_x = em;
+    if (lf.width > 0)
+        em_x = std::min(static_cast<double>(lf.width), 4096.0) * units / average_units;
+    metrics_.average_char_width =
+        lf.width > 0 ? std::min(lf.width, 4096) : round_int(average_units * em / units);
+    metrics_.max_char_width = round_int(f->max_advance_width * em_x / units);
+
+    FT_Activate_Size(size);
+    FT_Size_RequestRec request{};
+    request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+    request.width = static_cast<FT_Long>(std::lround(std::max(em_x, 1.0) * 64));
+    request.height = static_cast<FT_Long>(std::lround(std::max(em, 1.0) * 64));
+    if (FT_Request_Size(f, &request) != 0) {
+        FT_Done_Size(size);
+        size_ = nullptr;
+        face_ = nullptr;
+        metrics_ = TextMetrics{};
+        return;
+    }
+    embolden_strength_ = embolden_ ? std::max(32, static_cast<int>(std::lround(em * 64 / 24))) : 0;
+
+    std::uint8_t pf = pitch::TrueType | pitch::Vector;
+    if (FT_IS_FIXED_WIDTH(f)) {
+        pf |= pitch::FamilyModern;
+    } else {
+        pf |= pitch::VariablePitch;
+        const bool serif =
+            family_.find("Serif") != std::string::npos && family_.find("Sans") == std::string::npos;
+        pf |= serif ? pitch::FamilyRoman : pitch::FamilySwiss;
+    }
+    metrics_.pitch_and_family = pf;
+
+    const double scale = em / units;
+    if (post && post->underlineThickness > 0) {
+        underline_offset_ = std::max(1, round_int(-post->underlinePosition * scale));
+        underline_thickness_ = std::max(1, round_int(post->underlineThickness * scale));
+    } else {
+        underline_offset_ = std::max(1, metrics_.descent / 2);
+        underline_thickness_ = std::max(1, round_int(em / 14));
+    }
+    underline_offset_ = std::min(underline_offset_, std::max(1, metrics_.descent - 1));
+    if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+        strikeout_thickness_ = std::max(1, round_int(os2->yStrikeoutSize * scale));
+        strikeout_offset_ = round_int(os2->yStrikeoutPosition * scale);
+    } else {
+        strikeout_thickness_ = underline_thickness_;
+        strikeout_offset_ = round_int(metrics_.ascent / 3.0) + strikeout_thickness_;
+    }
+}
+
+int Font::advance(unsigned char c) const {
+    if (!size_ || c < 0x20) return 0;
+    int& slot = advances_[c];
+    if (slot >= 0) return slot;
+    slot = 0;
+    FT_Face f = face_->face;
+    FT_Activate_Size(static_cast<FT_Size>(size_));
+    FT_Set_Transform(f, nullptr, nullptr);
+    const FT_UInt gi = FT_Get_Char_Index(f, cp1252_to_unicode(c));
+    if (FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0)
+        slot = static_cast<int>((f->glyph->advance.x + embolden_strength_ + 32) >> 6);
+    slot = std::max(slot, 0);
+    return slot;
+}
+
+int Font::text_width(std::string_view text) const {
+    long long w = 0;
+    for (char ch : text)
+        w += advance(static_cast<unsigned char>(ch));
+    return static_cast<int>(std::min<long long>(w, 1 << 30));
+}
+
+const Glyph* Font::glyph(unsigned char c) const {
+    if (!size_ || c < 0x20) return nullptr;
+    if (glyph_loaded_[c]) return glyphs_[c].get();
+    glyph_loaded_[c] = 1;
+    FT_Face f = face_->face;
+    FT_Activate_Size(static_cast<FT_Size>(size_));
+    // Rotation (counter-clockwise, y up) after an optional slant.
+    const double cs = std::cos(angle_), sn = std::sin(angle_);
+    const double shear = oblique_ ? 0.2 : 0.0;
+    FT_Matrix matrix;
+    matrix.xx = to_fixed(cs);
+    matrix.xy = to_fixed(cs * shear - sn);
+    matrix.yx = to_fixed(sn);
+    matrix.yy = to_fixed(sn * shear + cs);
+    FT_Set_Transform(f, &matrix, nullptr);
+    const FT_UInt gi = FT_Get_Char_Index(f, cp1252_to_unicode(c));
+    const FT_Error err = FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+    FT_Set_Transform(f, nullptr, nullptr);
+    if (err != 0) return nullptr;
+    FT_GlyphSlot slot = f->glyph;
+    if (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+        FT_Outline_Embolden(&slot->outline, embolden_strength_);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.width == 0 || bm.rows == 0) return nullptr;
+    auto g = std::make_unique<Glyph>();
+    g->left = slot->bitmap_left;
+    g->top = slot->bitmap_top;
+    g->width = static_cast<int>(bm.width);
+    g->height = static_cast<int>(bm.rows);
+    g->coverage.resize(static_cast<std::size_t>(g->width) * static_cast<std::size_t>(g->height));
+    for (int y = 0; y < g->height; ++y) {
+        const unsigned char* src =
+            bm.pitch >= 0 ? bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch
+                          : bm.buffer + static_cast<std::ptrdiff_t>(g->height - 1 - y) * -bm.pitch;
+        std::copy_n(src, g->width, g->coverage.data() + static_cast<std::size_t>(y) * g->width);
+    }
+    glyphs_[c] = std::move(g);
+    return glyphs_[c].get();
+}
+
+} // namespace korvel::platform::gfx
