@@ -1,11 +1,19 @@
 #include "classes/window.h"
 
+#include "classes/brush.h"
+#include "classes/font.h"
 #include "function/errsys.h"
+#include "platform/gdi.h"
+#include "platform/gfx/bmp.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
+#include "winapi/gdiobj.h"
 #include "winapi/native.h"
+#include "winapi/wndfunc.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 
 namespace korvel {
@@ -20,10 +28,6 @@ namespace {
 std::map<std::string, bool>& registered_classes() {
     static std::map<std::string, bool> m;
     return m;
-}
-
-bool key_held(int vk) {
-    return (pf::get_key_state(vk) & 0x8000) != 0;
 }
 
 } // namespace
@@ -56,18 +60,83 @@ void TWindow::SetRegistered(bool lOn) const {
     registered_classes()[ClassName()] = lOn;
 }
 
+// ---- construction --------------------------------------------------------------------------
+
+std::uint32_t TWindow::BuildStyle(bool lVScroll, bool lHScroll, const std::string& cBorder,
+                                  bool lSysMenu, bool lCaption, bool lMin, bool lMax) {
+    std::uint32_t style = WS_CLIPCHILDREN;
+    if (cBorder == "NONE") style |= WS_POPUP;
+    if (cBorder == "SINGLE") style |= WS_THICKFRAME;
+    if (lCaption) {
+        style |= WS_CAPTION;
+        if (lSysMenu) style |= WS_SYSMENU;
+        if (lMin) style |= WS_MINIMIZEBOX;
+        if (lMax) style |= WS_MAXIMIZEBOX;
+    }
+    if (lVScroll) style |= WS_VSCROLL;
+    if (lHScroll) style |= WS_HSCROLL;
+    return style;
+}
+
+TWindow& TWindow::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<int> nRight_,
+                      Opt<std::string> cTitle_, Opt<std::uint32_t> nStyle_,
+                      std::shared_ptr<TMenu> oMenu_, std::shared_ptr<TBrush> oBrush_,
+                      std::shared_ptr<TObject> oIcon_, std::shared_ptr<TWindow> oWnd_,
+                      Opt<bool> lVScroll, Opt<bool> lHScroll, Opt<Color> nClrFore,
+                      Opt<Color> nClrBack, std::shared_ptr<TObject> oCursor_,
+                      Opt<std::string> cBorder, Opt<bool> lSysMenu, Opt<bool> lCaption,
+                      Opt<bool> lMin, Opt<bool> lMax, Opt<bool> lPixel) {
+    std::uint32_t style = nStyle_.value_or(0);
+    if (style == 0)
+        style = BuildStyle(lVScroll.value_or(false), lHScroll.value_or(false),
+                           cBorder.value_or("SINGLE"), lSysMenu.value_or(true),
+                           lCaption.value_or(true), lMin.value_or(true), lMax.value_or(true));
+    const bool pixel = lPixel.value_or(false);
+    nTop = nTop_.value_or(2) * (pixel ? 1 : 16);
+    nLeft = nLeft_.value_or(2) * (pixel ? 1 : 8);
+    nBottom = nBottom_.value_or(20) * (pixel ? 1 : 16);
+    nRight = nRight_.value_or(70) * (pixel ? 1 : 8);
+    nStyle = style;
+    cCaption = cTitle_;
+    oCursor = std::move(oCursor_);
+    oMenu = oMenu_;
+    oWnd = std::move(oWnd_);
+    oIcon = std::move(oIcon_);
+    lVisible = true;
+    aControls.clear();
+    nLastKey = 0;
+    lValidating = false;
+    Register();
+    Create();
+    SetColor(nClrFore.value_or(GETSYSCOLOR(8)), nClrBack.value_or(GETSYSCOLOR(5)), oBrush_);
+    if (oMenu_) SetMenu(oMenu_);
+    GetFont();
+    SETWNDDEFAULT(Self());
+    return *this;
+}
+
 // ---- native window -------------------------------------------------------------------------
 
 void TWindow::Register(Opt<std::uint32_t> nClsStyle) {
     if (lRegistered() && pf::class_info(ClassName())) return;
     std::uint32_t style = nClsStyle.value_or(CS_VREDRAW | CS_HREDRAW);
+    if (!nClrPane) nClrPane = GETSYSCOLOR(5);
+    if (!oBrush) oBrush = TBrush::New(std::nullopt, *nClrPane);
     style |= CS_GLOBALCLASS | CS_DBLCLKS;
-    if (!nClrPane) nClrPane = 0x00FFFFFF; // the window colour
     if (GETCLASSINFO(GETINSTANCE(), ClassName())) {
         SetRegistered(true);
         return;
     }
-    SetRegistered(REGISTERCLASS(ClassName(), style, 0, 0, GETINSTANCE(), 0, 0, "", 0, 0));
+    const bool ok =
+        REGISTERCLASS(ClassName(), style, 0, 0, GETINSTANCE(), 0, oBrush->hBrush, "", 0, 0);
+    // The class keeps its own share of its background brush for as long as it is registered,
+    // so that the window changing its colours never deletes the brush the class still uses.
+    if (ok) {
+        oBrush->nCount = oBrush->nCount.value_or(1) + 1;
+        static std::vector<std::shared_ptr<TBrush>> class_brushes;
+        class_brushes.push_back(oBrush);
+    }
+    SetRegistered(ok);
 }
 
 void TWindow::Create(Opt<std::string> cClsName) {
@@ -128,7 +197,13 @@ HResult TWindow::HandleEvent(Msg nMsg, WParam w, LParam l) {
         return LostFocus(static_cast<Handle>(w));
     case WM_PAINT:
         BeginPaint();
-        Paint();
+        // The paint is closed even when a paint callback fails.
+        try {
+            Paint();
+        } catch (...) {
+            EndPaint();
+            throw;
+        }
         return EndPaint();
     case WM_CLOSE:
         return Close(w);
@@ -248,314 +323,35 @@ bool TWindow::End() {
     return ok;
 }
 
-// ---- handlers ------------------------------------------------------------------------------
-
-HResult TWindow::Destroy() {
-    if (hWnd == 0) return std::nullopt;
-    UnLink();
-    if (hWnd == GETWNDAPP()) POSTQUITMESSAGE(0);
-    if (IsKindOf("TDIALOG")) DEREGDIALOG(hWnd);
-    if (GETWNDDEFAULT().get() == this) SETWNDDEFAULT(nullptr);
-    hWnd = 0;
-    return std::nullopt;
-}
-
-HResult TWindow::Moved(int nRow, int nCol) {
-    if (bMoved) return bMoved(nRow, nCol).AsResult();
-    return std::nullopt;
-}
-
-HResult TWindow::ReSize(Opt<int> nSizeType, Opt<int> nWidth, Opt<int> nHeight) {
-    CoorsUpdate();
-    if (OnResize) OnResize(*this);
-    if (bResized) bResized(nSizeType, nWidth, nHeight);
-    return std::nullopt;
-}
-
-HResult TWindow::GotFocus(Handle hWndOld) {
-    lFocused = true;
-    if (bGotFocus) bGotFocus(*this);
-    if (hCtlFocus && *hCtlFocus != 0 && pf::is_window(*hCtlFocus)) {
-        pf::set_focus(*hCtlFocus);
-    } else if (!aControls.empty() && aControls.front()) {
-        hCtlFocus = aControls.front()->hWnd;
-        if (pf::is_window(*hCtlFocus)) pf::set_focus(*hCtlFocus);
-    }
-    return LResult{0};
-}
-
-HResult TWindow::LostFocus(Handle hWndNew) {
-    lFocused = false;
-    if (bLostFocus) return bLostFocus(*this, hWndNew).AsResult();
-    return std::nullopt;
-}
-
-HResult TWindow::BeginPaint() {
-    nPaintCount = nPaintCount.value_or(0) + 1;
-    std::string ps;
-    hDC = BEGINPAINT(hWnd, ps);
-    cPS = ps;
-    return std::nullopt;
-}
-
-HResult TWindow::Paint() {
-    LResult result = 0;
-    if (bPainted && hDC) {
-        Value v = bPainted(*hDC, cPS.value_or(std::string()), *this);
-        result = v.AsResult().value_or(0);
-    }
-    return result;
-}
-
-HResult TWindow::EndPaint() {
-    nPaintCount = nPaintCount.value_or(1) - 1;
-    if (cPS) ENDPAINT(hWnd, *cPS);
-    cPS.reset();
-    hDC.reset();
-    return LResult{0};
-}
-
-HResult TWindow::Close(WParam) {
-    return std::nullopt;
-}
-
-HResult TWindow::QueryEndSession() {
-    return End() ? 1 : 0;
-}
-
-HResult TWindow::EraseBkGnd(Handle) {
-    return LResult{1};
-}
-
-HResult TWindow::GetMinMaxInfo(LParam pInfo) {
-    if (aMinMaxInfo.empty()) return std::nullopt;
-    auto* info = reinterpret_cast<pf::MinMaxInfo*>(pInfo);
-    if (!info) return std::nullopt;
-    pf::Point* fields[] = {&info->max_size, &info->max_position, &info->min_track,
-                           &info->max_track};
-    for (std::size_t i = 0; i < 8 && i < aMinMaxInfo.size(); ++i) {
-        if (!aMinMaxInfo[i]) continue;
-        pf::Point& p = *fields[i / 2];
-        (i % 2 == 0 ? p.x : p.y) = *aMinMaxInfo[i];
-    }
-    return LResult{0};
-}
-
-HResult TWindow::DrawItem(WParam nIdCtl, LParam pDrawItem) {
-    if (nIdCtl == 0) return std::nullopt;
-    for (const auto& c : aControls)
-        if (c && c->nId && *c->nId == nIdCtl)
-            return static_cast<LResult>(pf::send_message(c->hWnd, UM_DRAWITEM, nIdCtl, pDrawItem));
-    return std::nullopt;
-}
-
-HResult TWindow::MeasureItem(WParam, LParam) {
-    return std::nullopt;
-}
-HResult TWindow::QueryDragIcon() {
-    return std::nullopt;
-}
-
-HResult TWindow::CommNotify(WParam nWParam, LParam nLParam) {
-    if (bCommNotify) return bCommNotify(nWParam, nLParam).AsResult();
-    return std::nullopt;
-}
-
-HResult TWindow::Notify(WParam, LParam) {
-    return std::nullopt;
-}
-HResult TWindow::Help(WParam, LParam) {
-    return std::nullopt;
-}
-
-HResult TWindow::NcActivate(bool lActive) {
-    if (!lActive && bLostFocus) {
-        const Handle focus = pf::get_focus();
-        if (focus != hWnd) bLostFocus(*this, focus);
-    }
-    return std::nullopt;
-}
-
-HResult TWindow::GetDlgCode(WParam) {
-    return std::nullopt;
-}
-HResult TWindow::NcMouseMove(WParam, int, int) {
-    return std::nullopt;
-}
-
-HResult TWindow::KeyDown(int nKey, std::int64_t nFlags) {
-    if (nKey == VK_TAB && key_held(VK_SHIFT) && oWnd) return LResult{0};
-    if (nKey == VK_TAB && oWnd) return LResult{0};
-    if (nKey == VK_F1) return LResult{0};
-    if (OnKeyDown) OnKeyDown(*this, nKey, nFlags);
-    if (ClassName() != "TGET" && bKeyDown) return bKeyDown(nKey, nFlags).AsResult();
-    if (oWnd && oWnd->hWnd && pf::get_parent(hWnd) == oWnd->hWnd)
-        return oWnd->KeyDown(nKey, nFlags);
-    return std::nullopt;
-}
-
-HResult TWindow::KeyChar(int nKey, std::int64_t nFlags) {
-    if (bKeyChar) return bKeyChar(nKey, nFlags).AsResult();
-    if (nKey == VK_ESCAPE && oWnd) return oWnd->KeyChar(nKey, nFlags);
-    return std::nullopt;
-}
-
-HResult TWindow::Command(WParam nWParam, LParam nLParam) {
-    const int code = HIWORD(nWParam);
-    const auto hCtl = static_cast<Handle>(nLParam);
-    if (hCtl != 0) {
-        if (code == 0)
-            pf::send_message(hCtl, UM_CLICK, 0, 0);
-        else if (code == 8)
-            pf::send_message(hCtl, UM_CLOSEUP, 0, 0);
-        else if (code == 1)
-            pf::send_message(hCtl, UM_CHANGE, 0, 0);
-    }
-    return std::nullopt;
-}
-
-HResult TWindow::SysCommand(WParam nCmd, LParam) {
-    const auto cmd = static_cast<std::uint32_t>(nCmd);
-    if (cmd == 0xF060 || cmd == 0xF063) return End() ? 1 : 0;
-    return std::nullopt;
-}
-
-HResult TWindow::Timer(WParam, LParam) {
-    return LResult{0};
-}
-
-HResult TWindow::HScroll(WParam nWParam, LParam hWndScroll) {
-    static const Msg codes[] = {UM_SCROLLUP,       UM_SCROLLDOWN, UM_SCROLLPAGEUP,
-                                UM_SCROLLPAGEDOWN, UM_THUMBPOS,   UM_THUMBTRACK};
-    const int code = LOWORD(nWParam);
-    if (hWndScroll != 0 && code >= 0 && code <= 5) {
-        const WParam pos = code >= 4 ? static_cast<WParam>(HIWORD(nWParam)) : 0;
-        pf::send_message(static_cast<Handle>(hWndScroll), codes[code], pos, 0);
-    }
-    return LResult{0};
-}
-
-HResult TWindow::VScroll(WParam nWParam, LParam hWndScroll) {
-    return HScroll(nWParam, hWndScroll);
-}
-
-HResult TWindow::InitMenuPopup(Handle, int, bool) {
-    return std::nullopt;
-}
-HResult TWindow::MenuSelect(int, int, Handle) {
-    return std::nullopt;
-}
-HResult TWindow::MenuChar(int, int, Handle) {
-    return std::nullopt;
-}
-
-HResult TWindow::CtlColor(Handle hWndCtl, Handle hDC) {
-    if (pf::get_window_long(hWndCtl, GWL_ID) == 65535 || pf::get_parent(hWndCtl) != hWnd)
-        return std::nullopt;
-    LResult r = pf::send_message(hWndCtl, UM_COLOR, hDC, 0);
-    return r ? HResult(r) : std::nullopt;
-}
-
-HResult TWindow::MouseMove(int nRow, int nCol, int nKeyFlags) {
-    if (OnMouseMove) OnMouseMove(*this, nRow, nCol, nKeyFlags);
-    if (bMMoved) return bMMoved(nRow, nCol, nKeyFlags).AsResult();
-    return LResult{0};
-}
-
-HResult TWindow::LButtonDown(int nRow, int nCol, int nKeyFlags) {
-    if (bLClicked) return bLClicked(nRow, nCol, nKeyFlags, *this).AsResult();
-    return std::nullopt;
-}
-
-HResult TWindow::LButtonUp(int nRow, int nCol, int nKeyFlags) {
-    if (OnClick) return OnClick(nRow, nCol, nKeyFlags).AsResult();
-    if (bLButtonUp) return bLButtonUp(nRow, nCol, nKeyFlags, *this).AsResult();
-    return std::nullopt;
-}
-
-HResult TWindow::LDblClick(int nRow, int nCol, int nKeyFlags) {
-    if (bLDblClick) return bLDblClick(nRow, nCol, nKeyFlags, *this).AsResult();
-    return std::nullopt;
-}
-
-HResult TWindow::RButtonDown(int nRow, int nCol, int nKeyFlags) {
-    if (bRClicked) bRClicked(nRow, nCol, nKeyFlags, *this);
-    return std::nullopt;
-}
-
-HResult TWindow::RButtonUp(int nRow, int nCol, int nKeyFlags) {
-    if (bRButtonUp) bRButtonUp(nRow, nCol, nKeyFlags, *this);
-    return std::nullopt;
-}
-
-HResult TWindow::MButtonDown(int nRow, int nCol, int nKeyFlags) {
-    if (bMButtonDown) bMButtonDown(nRow, nCol, nKeyFlags, *this);
-    return std::nullopt;
-}
-
-HResult TWindow::MButtonUp(int nRow, int nCol, int nKeyFlags) {
-    if (bMButtonUp) bMButtonUp(nRow, nCol, nKeyFlags, *this);
-    return std::nullopt;
-}
-
-HResult TWindow::MouseWheel(int nKeys, int nDelta, int nXPos, int nYPos) {
-    if (bMouseWheel) return bMouseWheel(nKeys, nDelta, nXPos, nYPos).AsResult();
-    return std::nullopt;
-}
-
-HResult TWindow::DropFiles(Handle) {
-    return std::nullopt;
-}
-HResult TWindow::QueryNewPalette() {
-    return LResult{0};
-}
-HResult TWindow::PaletteChanged(Handle) {
-    return std::nullopt;
-}
-HResult TWindow::DdeInitiate(Handle, int, int) {
-    return std::nullopt;
-}
-HResult TWindow::DdeTerminate(Handle) {
-    return std::nullopt;
-}
-HResult TWindow::DdeAck(WParam, LParam) {
-    return std::nullopt;
-}
-HResult TWindow::DdeExecute(WParam, LParam) {
-    return std::nullopt;
-}
-HResult TWindow::HelpF1() {
-    return std::nullopt;
-}
-
-HResult TWindow::DropOver(int nRow, int nCol, LParam nLParam) {
-    if (bDropOver) bDropOver(Value{}, nRow, nCol, nLParam);
-    return std::nullopt;
-}
-
-HResult TWindow::AsyncSelect(WParam nWParam, LParam nLParam) {
-    if (bSocket) bSocket(nWParam, nLParam);
-    return std::nullopt;
-}
-
-HResult TWindow::TaskBar(WParam nWParam, LParam nLParam) {
-    if (bTaskBar) return bTaskBar(nWParam, nLParam).AsResult();
-    return std::nullopt;
-}
-
 // ---- activation ----------------------------------------------------------------------------
 
-void TWindow::Activate(Opt<std::string> cShow) {
+void TWindow::Activate(Opt<std::string> cShow, Callback<int, int, int, TWindow&> bLClicked_,
+                       Callback<int, int, int, TWindow&> bRClicked_, Callback<int, int>,
+                       Callback<Opt<int>, Opt<int>, Opt<int>>,
+                       Callback<Handle, const std::string&, TWindow&> bPainted_,
+                       Callback<int, std::int64_t>, Callback<TWindow&>, ScrollAction, ScrollAction,
+                       ScrollAction, ScrollAction, ScrollAction, ScrollAction, ScrollAction,
+                       ScrollAction, Callback<TWindow&> bValid_,
+                       Callback<int, int, const std::vector<std::string>&> bDropFiles_,
+                       Callback<int, int, int, TWindow&>) {
     const std::string show = cShow.value_or("NORMAL");
     nResult = Value{};
     lValidating = false;
+    if (bValid_) bValid = std::move(bValid_);
+    if (bDropFiles_) bDropFiles = std::move(bDropFiles_);
+    if (bPainted_) bPainted = std::move(bPainted_);
+    if (bLClicked_) bLClicked = std::move(bLClicked_);
+    if (bRClicked_) bRClicked = std::move(bRClicked_);
     // A window whose creation failed has nothing to show and no loop to run.
-    if (hWnd == 0) return;
+    if (hWnd == 0 || !pf::is_window(hWnd)) return;
+    if (bDropFiles) DRAGACCEPTFILES(hWnd, true);
+    // The window's own scroll bars take the scroll callbacks once scroll-bar objects exist.
     AEvalWhen();
     static const char* names[] = {"HIDDEN", "NORMAL", "ICONIZED", "MAXIMIZED"};
     int command = -1;
     for (int i = 0; i < 4; ++i)
         if (show == names[i]) command = i;
+    // An unknown show name leaves the window hidden.
     if (command >= 0) {
         pf::show_window(hWnd, command);
         pf::update_window(hWnd);
@@ -566,6 +362,122 @@ void TWindow::Activate(Opt<std::string> cShow) {
     ReSize();
     if (!oWnd && !LWRUNNING()) WINRUN(hWnd);
     lVisible = false;
+}
+
+void TWindow::Iconize() {
+    CLOSEWINDOW(hWnd);
+}
+
+void TWindow::ToolWindow() {
+    if (!hWnd) return;
+    nExStyle = static_cast<std::uint32_t>(pf::get_window_long(hWnd, GWL_EXSTYLE)) | 0x80u;
+    pf::set_window_long(hWnd, GWL_EXSTYLE, *nExStyle);
+    pf::set_window_pos(hWnd, 0, 0, 0, 0, 0, 0x0001 | 0x0002 | 0x0004 | 0x0020);
+}
+
+void TWindow::Shadow() {
+    if (!hWnd) return;
+    pf::set_class_long(hWnd, -26, pf::get_class_long(hWnd, -26) | CS_DROPSHADOW);
+}
+
+void TWindow::ClientEdge() {
+    if (!hWnd) return;
+    nExStyle = static_cast<std::uint32_t>(pf::get_window_long(hWnd, GWL_EXSTYLE)) | 0x200u;
+    pf::set_window_long(hWnd, GWL_EXSTYLE, *nExStyle);
+    pf::set_window_pos(hWnd, 0, 0, 0, 0, 0, 0x0001 | 0x0002 | 0x0004 | 0x0020);
+    Refresh();
+}
+
+void TWindow::Center(std::shared_ptr<TWindow> oRef) {
+    WNDCENTER(hWnd, oRef ? oRef->hWnd : 0);
+}
+
+// ---- colours, brush, font, icon ------------------------------------------------------------
+
+void TWindow::SetColor(Opt<Color> nClrFore, Opt<Color> nClrBack,
+                       std::shared_ptr<TBrush> oNewBrush) {
+    if (nClrFore) nClrText = *nClrFore;
+    if (nClrBack) nClrPane = *nClrBack;
+    // The new share is taken before the old one is given back: passing the current brush must
+    // not delete it.
+    std::shared_ptr<TBrush> next;
+    if (oNewBrush) {
+        oNewBrush->nCount = oNewBrush->nCount.value_or(0) + 1;
+        next = std::move(oNewBrush);
+    } else {
+        next = TBrush::New(std::nullopt, nClrPane.value_or(GETSYSCOLOR(5)));
+    }
+    std::shared_ptr<TBrush> old = std::move(oBrush);
+    oBrush = std::move(next);
+    if (old) old->End();
+}
+
+void TWindow::SetColor(const std::string& cColors, std::shared_ptr<TBrush> oNewBrush) {
+    SetColor(NGETFORERGB(cColors), NGETBACKRGB(cColors), std::move(oNewBrush));
+}
+
+void TWindow::SetBrush(std::shared_ptr<TBrush> oNewBrush) {
+    if (oNewBrush) oNewBrush->nCount = oNewBrush->nCount ? *oNewBrush->nCount + 1 : 1;
+    std::shared_ptr<TBrush> old = std::move(oBrush);
+    oBrush = std::move(oNewBrush);
+    if (old) old->End();
+    Refresh();
+}
+
+std::shared_ptr<TFont> TWindow::GetFont() {
+    if (!oFont && oWnd && oWnd->oFont) {
+        oFont = oWnd->oFont;
+        if (hWnd) pf::send_message(hWnd, WM_SETFONT, oFont->hFont, 0);
+        oFont->nCount = oFont->nCount.value_or(0) + 1;
+        return oFont;
+    }
+    if (!oFont) {
+        const Handle h = hWnd ? static_cast<Handle>(pf::send_message(hWnd, WM_GETFONT, 0, 0)) : 0;
+        if (h) {
+            oFont = TFont::Wrap(h);
+            if (std::optional<FontInfo> info = GETFONTINFO(h)) {
+                nChrHeight = info->nHeight;
+            }
+            nChrWidth = GetWidth("B", oFont);
+        } else {
+            // The window keeps the share this creates, like any other; Destroy gives it back.
+            oFont = TFont::New(GETSYSFONT(), 0, -12);
+        }
+    }
+    return oFont;
+}
+
+void TWindow::SetFont(std::shared_ptr<TFont> oNewFont) {
+    if (oNewFont && oNewFont == oFont) return; // the same font: nothing changes, nothing leaks
+    if (oNewFont) oNewFont->nCount = oNewFont->nCount.value_or(0) + 1;
+    std::shared_ptr<TFont> old = std::move(oFont);
+    oFont = std::move(oNewFont);
+    if (hWnd && oFont) pf::send_message(hWnd, WM_SETFONT, oFont->hFont, 0);
+    if (old) old->End();
+}
+
+void TWindow::SelFont() {
+    std::shared_ptr<TFont> base = oFont;
+    const bool made = !base;
+    if (made) base = TFont::New();
+    // Choose gives back one share of the font it starts from when the user picks another.
+    base->nCount = base->nCount.value_or(0) + 1;
+    Color color = nClrText.value_or(0);
+    std::shared_ptr<TFont> chosen = base->Choose(&color);
+    if (!chosen || chosen == base) {
+        base->End();
+    } else {
+        SetFont(chosen);
+        chosen->End(); // the share the choice itself carries
+        nClrText = color;
+    }
+    if (made) base->End();
+    Refresh();
+}
+
+void TWindow::SetIcon(std::shared_ptr<TObject> oNewIcon) {
+    // Icons are objects the window keeps; there is no native icon to send on this platform.
+    oIcon = std::move(oNewIcon);
 }
 
 // ---- showing and state ---------------------------------------------------------------------
@@ -651,18 +563,44 @@ int TWindow::nHeight() const {
     return nBottom - nTop + 1;
 }
 
+void TWindow::nWidth(int n) {
+    WNDWIDTH(hWnd, n);
+}
+void TWindow::nHeight(int n) {
+    WNDHEIGHT(hWnd, n);
+}
+
+void TWindow::Move(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nWidth_, Opt<int> nHeight_,
+                   bool lRepaint) {
+    MOVEWINDOW(hWnd, nTop_.value_or(nTop), nLeft_.value_or(nLeft), nWidth_.value_or(nWidth()),
+               nHeight_.value_or(nHeight()), lRepaint);
+    CoorsUpdate();
+}
+
+void TWindow::SetSize(int nW, int nH, Opt<bool> lRepaint) {
+    WNDSETSIZE(hWnd, nW, nH, lRepaint);
+    CoorsUpdate();
+}
+
+void TWindow::SetBounds(int nL, int nT, int nR, int nB) {
+    pf::set_window_pos(hWnd, 0, nL, nT, nR - nL + 1, nB - nT + 1, 0x0004 /* keep the z-order */);
+}
+
+void TWindow::SetCoors(const TRect& r) {
+    SetBounds(r.nLeft, r.nTop, r.nRight, r.nBottom);
+    nTop = r.nTop;
+    nLeft = r.nLeft;
+    nBottom = r.nBottom;
+    nRight = r.nRight;
+}
+
 void TWindow::CoorsUpdate() {
     if (!hWnd || !pf::is_window(hWnd)) return;
-    pf::Rect r = pf::window_rect(hWnd);
-    if (pf::Handle parent = pf::get_parent(hWnd)) {
-        pf::Point tl = pf::screen_to_client(parent, {r.left, r.top});
-        pf::Point br = pf::screen_to_client(parent, {r.right, r.bottom});
-        r = {tl.x, tl.y, br.x, br.y};
-    }
-    nTop = r.top;
-    nLeft = r.left;
-    nBottom = r.bottom;
-    nRight = r.right;
+    const RectList r = GETCOORS(hWnd);
+    nTop = r[0];
+    nLeft = r[1];
+    nBottom = r[2];
+    nRight = r[3];
 }
 
 TRect TWindow::GetRect() const {
@@ -690,6 +628,241 @@ void TWindow::AEvalWhen() {
         else
             c->Disable();
     }
+}
+
+void TWindow::Update() {
+    for (const auto& c : aControls) {
+        if (!c) continue;
+        const std::string cls = c->ClassName();
+        if (cls == "TFOLDER" || cls == "TFOLDEREX")
+            c->Update();
+        else if (c->lUpdate())
+            c->Refresh();
+    }
+}
+
+// ---- drawing conveniences ------------------------------------------------------------------
+
+Handle TWindow::GetDC() {
+    if (!hDC) hDC = pf::get_dc(hWnd);
+    nPaintCount = nPaintCount.value_or(0) + 1;
+    return *hDC;
+}
+
+void TWindow::ReleaseDC() {
+    nPaintCount = nPaintCount.value_or(1) - 1;
+    if (*nPaintCount <= 0) {
+        nPaintCount = 0;
+        if (hDC && pf::release_dc(hWnd, *hDC)) hDC.reset();
+    }
+}
+
+TWindow::DispBracket TWindow::DispBegin() {
+    const DispInfo d = KVDISPBEGIN(hWnd, hDC.value_or(0));
+    hDC = d.hMemDC;
+    return {d.hWnd, d.hDC, d.hMemDC, d.hBitmap, d.hOldBitmap};
+}
+
+void TWindow::DispEnd(const DispBracket& a) {
+    hDC = KVDISPEND({a.hWnd, a.hDC, a.hMemDC, a.hBitmap, a.hOldBitmap});
+}
+
+namespace {
+std::string as_text(const Value& v) {
+    if (v.IsText()) return v.AsText();
+    if (v.IsNumber()) {
+        const double d = v.AsNumber();
+        char buf[64];
+        if (d == static_cast<double>(static_cast<long long>(d)))
+            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
+        else
+            std::snprintf(buf, sizeof buf, "%g", d);
+        return buf;
+    }
+    if (v.IsLogical()) return v.AsLogical() ? ".T." : ".F.";
+    if (v.IsAbsent()) return "NIL";
+    return {};
+}
+} // namespace
+
+void TWindow::Say(int nRow, int nCol, const Value& cText, Opt<Color> nClrFore, Opt<Color> nClrBack,
+                  std::shared_ptr<TFont> oSayFont, bool lPixel, bool lTransparent,
+                  Opt<std::uint32_t> nAlign) {
+    const Handle dc = GetDC();
+    const std::shared_ptr<TFont> font = oSayFont ? oSayFont : oFont;
+    WSAY(hWnd, dc, nRow, nCol, as_text(cText), nClrFore ? nClrFore : nClrText,
+         nClrBack ? nClrBack : nClrPane, font ? font->hFont : 0, lPixel, lTransparent,
+         nAlign.value_or(0));
+    ReleaseDC();
+}
+
+void TWindow::SayRect(int nRow, int nCol, const Value& cText, Opt<Color> nClrFore,
+                      Opt<Color> nClrBack, int nW) {
+    const Handle dc = GetDC();
+    WSAYRECT(hWnd, dc, nRow, nCol, as_text(cText), nClrFore.value_or(0),
+             nClrBack.value_or(0x00FFFFFF), nW);
+    ReleaseDC();
+}
+
+void TWindow::Box(int t, int l, int b, int r) {
+    WNDBOX(GetDC(), t, l, b, r);
+    ReleaseDC();
+}
+
+void TWindow::Line(int t, int l, int b, int r) {
+    const Handle dc = GetDC();
+    pf::move_to(dc, l, t);
+    pf::line_to(dc, r, b);
+    ReleaseDC();
+}
+
+void TWindow::Circle(int nRow, int nCol, int nW) {
+    pf::ellipse(GetDC(), nCol, nRow, nCol + nW - 1, nRow + nW - 1);
+    ReleaseDC();
+}
+
+void TWindow::SetPixel(int nX, int nY, Color nColor) {
+    pf::set_pixel(GetDC(), nX, nY, nColor);
+    ReleaseDC();
+}
+
+void TWindow::FloodFill(int nX, int nY, Color nColor) {
+    if (hDC) pf::ext_flood_fill(*hDC, nX, nY, nColor, 0);
+}
+
+int TWindow::GetWidth(const std::string& cText, std::shared_ptr<TFont> oWidthFont) {
+    const std::shared_ptr<TFont> font = oWidthFont ? oWidthFont : oFont;
+    const Handle dc = hWnd ? pf::get_dc(hWnd) : pf::create_compatible_dc(0);
+    const Handle old = font ? pf::select_object(dc, font->hFont) : 0;
+    pf::Size size;
+    pf::get_text_extent(dc, cText, &size);
+    if (old) pf::select_object(dc, old);
+    if (hWnd)
+        pf::release_dc(hWnd, dc);
+    else
+        pf::delete_dc(dc);
+    return size.width;
+}
+
+int TWindow::nGetChrHeight() {
+    nChrHeight = NWNDCHRHEIGHT(hWnd, oFont ? oFont->hFont : 0);
+    return *nChrHeight;
+}
+
+int TWindow::nVertRes() {
+    return pf::screen_size().height;
+}
+int TWindow::nHorzRes() {
+    return pf::screen_size().width;
+}
+
+bool TWindow::SaveToBmp(const std::string& cFile) {
+    const Handle bmp = WNDBITMAP(hWnd);
+    if (!bmp) return false;
+    std::optional<pf::BitmapInfo> info = pf::bitmap_info(bmp);
+    bool ok = false;
+    if (info) {
+        pf::gfx::Surface pixels = pf::gfx::Surface::create(info->width, info->height);
+        std::vector<std::uint32_t> raw(static_cast<std::size_t>(info->width) *
+                                       static_cast<std::size_t>(info->height));
+        if (!pixels.empty() && pf::get_bitmap_pixels(bmp, raw)) {
+            for (int y = 0; y < info->height; ++y)
+                std::copy_n(raw.data() +
+                                static_cast<std::size_t>(y) * static_cast<std::size_t>(info->width),
+                            info->width, pixels.row(y));
+            pf::gfx::DibInfo request;
+            request.bpp = 24;
+            auto bytes = pf::gfx::write_bmp(pixels, request);
+            if (bytes) {
+                std::ofstream out(cFile, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(bytes->data()),
+                          static_cast<std::streamsize>(bytes->size()));
+                ok = static_cast<bool>(out);
+            }
+        }
+    }
+    pf::delete_object(bmp);
+    return ok;
+}
+
+Value TWindow::Print(std::shared_ptr<TObject>, int, int, int) {
+    // There is no printer here: a window prints only through its own bPrint.
+    if (bPrint) return bPrint(*this);
+    return {};
+}
+
+// ---- command methods -----------------------------------------------------------------------
+
+Value TWindow::Copy() {
+    return bCopy ? bCopy(*this) : Value{};
+}
+Value TWindow::Cut() {
+    return bCut ? bCut() : Value{};
+}
+Value TWindow::Delete() {
+    return bDelete ? bDelete(*this) : Value{};
+}
+Value TWindow::Find() {
+    return bFind ? bFind(*this) : Value{};
+}
+Value TWindow::FindNext() {
+    return bFindNext ? bFindNext(*this) : Value{};
+}
+Value TWindow::Paste() {
+    return bPaste ? bPaste(*this) : Value{};
+}
+Value TWindow::Replace() {
+    return bReplace ? bReplace(*this) : Value{};
+}
+Value TWindow::SelectAll() {
+    return bSelectAll ? bSelectAll(*this) : Value{};
+}
+Value TWindow::UnDo() {
+    return bUnDo ? bUnDo(*this) : Value{};
+}
+Value TWindow::ReDo() {
+    return bReDo ? bReDo(*this) : Value{};
+}
+Value TWindow::Properties() {
+    return bProperties ? bProperties(*this) : Value{};
+}
+Value TWindow::Zip(const Value& x) {
+    return bZip ? bZip(x) : Value{};
+}
+Value TWindow::UnZip(const Value& x) {
+    return bUnZip ? bUnZip(x) : Value{};
+}
+
+// ---- message bar, metadata -----------------------------------------------------------------
+
+void TWindow::SetMsg(Opt<std::string> cText, bool lDefault) {
+    std::shared_ptr<TWindow> bar = oMsgBar;
+    if (!bar && oBottom) {
+        const std::string cls = oBottom->ClassName();
+        if (cls == "TMSGBAR" || cls == "TSTATUSBAR") bar = oBottom;
+    }
+    if (bar && bar.get() != this) {
+        bar->SetMsg(std::move(cText), lDefault);
+        return;
+    }
+    if (oWnd) oWnd->SetMsg(std::move(cText));
+}
+
+std::string TWindow::Property(int n) const {
+    const auto& p = aProperties();
+    return n >= 1 && n <= static_cast<int>(p.size()) ? p[static_cast<std::size_t>(n - 1)]
+                                                     : std::string();
+}
+int TWindow::PropCount() const {
+    return static_cast<int>(aProperties().size());
+}
+std::vector<std::string> TWindow::Event(int n) const {
+    const auto& e = aEvents();
+    return n >= 1 && n <= static_cast<int>(e.size()) ? e[static_cast<std::size_t>(n - 1)]
+                                                     : std::vector<std::string>{};
+}
+int TWindow::EveCount() const {
+    return static_cast<int>(aEvents().size());
 }
 
 } // namespace korvel

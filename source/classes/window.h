@@ -5,6 +5,7 @@
 #include "classes/value.h"
 #include "winapi/types.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,6 +163,25 @@ public:
     bool lRegistered() const;
     void SetRegistered(bool lOn) const;
 
+    // ---- construction --------------------------------------------------------------------
+    // Builds the window: defaults, style, coordinates (character cells of 16 x 8 pixels unless
+    // lPixel), native class and window, colours, menu, font; it becomes the default parent.
+    // Callers give `oIcon` as an icon object; cIcon names an icon file or resource instead.
+    TWindow& New(Opt<int> nTop = std::nullopt, Opt<int> nLeft = std::nullopt,
+                 Opt<int> nBottom = std::nullopt, Opt<int> nRight = std::nullopt,
+                 Opt<std::string> cTitle = std::nullopt, Opt<std::uint32_t> nStyle = std::nullopt,
+                 std::shared_ptr<TMenu> oMenu = nullptr, std::shared_ptr<TBrush> oBrush = nullptr,
+                 std::shared_ptr<TObject> oIcon = nullptr, std::shared_ptr<TWindow> oWnd = nullptr,
+                 Opt<bool> lVScroll = std::nullopt, Opt<bool> lHScroll = std::nullopt,
+                 Opt<Color> nClrFore = std::nullopt, Opt<Color> nClrBack = std::nullopt,
+                 std::shared_ptr<TObject> oCursor = nullptr,
+                 Opt<std::string> cBorder = std::nullopt, Opt<bool> lSysMenu = std::nullopt,
+                 Opt<bool> lCaption = std::nullopt, Opt<bool> lMin = std::nullopt,
+                 Opt<bool> lMax = std::nullopt, Opt<bool> lPixel = std::nullopt);
+    // The style New builds when given none.
+    static std::uint32_t BuildStyle(bool lVScroll, bool lHScroll, const std::string& cBorder,
+                                    bool lSysMenu, bool lCaption, bool lMin, bool lMax);
+
     // ---- native window -------------------------------------------------------------------
     virtual void Register(Opt<std::uint32_t> nClsStyle = std::nullopt);
     virtual void Create(Opt<std::string> cClsName = std::nullopt);
@@ -232,8 +252,40 @@ public:
 
     // ---- activation ----------------------------------------------------------------------
     // Shows the window; the first top-level window activated while no loop runs becomes the
-    // application window and runs the message loop until it is closed.
-    virtual void Activate(Opt<std::string> cShow = std::nullopt);
+    // application window and runs the message loop until it is closed. Callbacks passed here
+    // are stored as the members of the same name (bMoved, bResized, bKeyDown, bInit and
+    // bLButtonUp are expected in their members already: the caller passes the members).
+    using ScrollAction = Callback<>;
+    virtual void Activate(Opt<std::string> cShow = std::nullopt,
+                          Callback<int, int, int, TWindow&> bLClicked = {},
+                          Callback<int, int, int, TWindow&> bRClicked = {},
+                          Callback<int, int> bMoved = {},
+                          Callback<Opt<int>, Opt<int>, Opt<int>> bResized = {},
+                          Callback<Handle, const std::string&, TWindow&> bPainted = {},
+                          Callback<int, std::int64_t> bKeyDown = {}, Callback<TWindow&> bInit = {},
+                          ScrollAction bUp = {}, ScrollAction bDown = {}, ScrollAction bPgUp = {},
+                          ScrollAction bPgDn = {}, ScrollAction bLeft = {},
+                          ScrollAction bRight = {}, ScrollAction bPgLeft = {},
+                          ScrollAction bPgRight = {}, Callback<TWindow&> bValid = {},
+                          Callback<int, int, const std::vector<std::string>&> bDropFiles = {},
+                          Callback<int, int, int, TWindow&> bLButtonUp = {});
+    void Iconize();
+    void ToolWindow();
+    void Shadow();
+    void ClientEdge();
+    void Center(std::shared_ptr<TWindow> oWnd = nullptr);
+
+    // ---- colours, brush, font, icon ------------------------------------------------------
+    virtual void SetColor(Opt<Color> nClrFore, Opt<Color> nClrBack,
+                          std::shared_ptr<TBrush> oBrush = nullptr);
+    // The same with a colour attribute text ("W+/B") giving both colours.
+    void SetColor(const std::string& cColors, std::shared_ptr<TBrush> oBrush = nullptr);
+    virtual void SetBrush(std::shared_ptr<TBrush> oBrush);
+    virtual std::shared_ptr<TFont> GetFont();
+    virtual void SetFont(std::shared_ptr<TFont> oFont);
+    void SelFont();
+    void SetIcon(std::shared_ptr<TObject> oIcon);
+    virtual void SetMenu(std::shared_ptr<TMenu> oMenu);
 
     // ---- showing and state ---------------------------------------------------------------
     void Show();
@@ -259,13 +311,150 @@ public:
     // ---- geometry ------------------------------------------------------------------------
     int nWidth() const;
     int nHeight() const;
+    void nWidth(int n);
+    void nHeight(int n);
     void CoorsUpdate();
+    void Move(Opt<int> nTop = std::nullopt, Opt<int> nLeft = std::nullopt,
+              Opt<int> nWidth = std::nullopt, Opt<int> nHeight = std::nullopt,
+              bool lRepaint = true);
+    void SetSize(int nWidth, int nHeight, Opt<bool> lRepaint = std::nullopt);
+    void SetBounds(int nLeft, int nTop, int nRight, int nBottom);
+    void SetCoors(const TRect& oRect);
     TRect GetRect() const;
     TRect GetCliRect() const;
 
     // ---- children ------------------------------------------------------------------------
     virtual void AddControl(std::shared_ptr<TWindow> oCtrl);
     void AEvalWhen();
+    virtual void Update();
+    // Whether the window refreshes itself in Update (controls decide).
+    virtual bool lUpdate() const { return false; }
+    // Docked children place themselves (controls implement these).
+    virtual void AdjTop() {}
+    virtual void AdjBottom() {}
+    virtual void AdjLeft() {}
+    virtual void AdjRight() {}
+    virtual void AdjClient() {}
+    virtual void Adjust() {}
+
+    // ---- drawing conveniences ------------------------------------------------------------
+    Handle GetDC();
+    void ReleaseDC();
+    struct DispBracket {
+        Handle hWnd = 0;
+        Handle hDC = 0;
+        Handle hMemDC = 0;
+        Handle hBitmap = 0;
+        Handle hOldBitmap = 0;
+    };
+    DispBracket DispBegin();
+    void DispEnd(const DispBracket& aInfo);
+    void Say(int nRow, int nCol, const Value& cText, Opt<Color> nClrFore = std::nullopt,
+             Opt<Color> nClrBack = std::nullopt, std::shared_ptr<TFont> oFont = nullptr,
+             bool lPixel = false, bool lTransparent = false,
+             Opt<std::uint32_t> nAlign = std::nullopt);
+    void SayRect(int nRow, int nCol, const Value& cText, Opt<Color> nClrFore = std::nullopt,
+                 Opt<Color> nClrBack = std::nullopt, int nWidth = 0);
+    void Box(int nTop, int nLeft, int nBottom, int nRight);
+    void Line(int nTop, int nLeft, int nBottom, int nRight);
+    void Circle(int nRow, int nCol, int nWidth);
+    void SetPixel(int nX, int nY, Color nColor);
+    void FloodFill(int nX, int nY, Color nColor);
+    int GetWidth(const std::string& cText, std::shared_ptr<TFont> oFont = nullptr);
+    int nGetChrHeight();
+    int nVertRes();
+    int nHorzRes();
+    // Writes an image of the whole window (frame included) as a bitmap file; answers whether
+    // the file was written.
+    bool SaveToBmp(const std::string& cFile);
+    Value Print(std::shared_ptr<TObject> oPrinter = nullptr, int nX = 0, int nY = 0,
+                int nScale = 4);
+
+    // ---- command methods -----------------------------------------------------------------
+    Value Copy();
+    Value Cut();
+    Value Delete();
+    Value Find();
+    Value FindNext();
+    Value Paste();
+    Value Replace();
+    Value SelectAll();
+    Value UnDo();
+    Value ReDo();
+    Value Properties();
+    Value Zip(const Value& x);
+    Value UnZip(const Value& x);
+
+    // ---- message bar, metadata -----------------------------------------------------------
+    virtual void SetMsg(Opt<std::string> cText, bool lDefault = false);
+    std::string Property(int n) const;
+    int PropCount() const;
+    std::vector<std::string> Event(int n) const;
+    int EveCount() const;
+    virtual void Inspect() {}
+
+    // ---- tooltips, help, focus navigation ------------------------------------------------
+    void CheckToolTip();
+    void ShowToolTip(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
+                     Value cToolTip = {});
+    void DestroyToolTip();
+    void HelpTopic();
+    virtual void GoNextCtrl(Handle hWndCtl);
+    virtual void GoPrevCtrl(Handle hWndCtl);
+    std::shared_ptr<TWindow> FirstActiveCtrl();
+    std::shared_ptr<TWindow> LastActiveCtrl();
+    virtual HResult KillFocus(Handle hWndNew) { return LostFocus(hWndNew); }
+    virtual HResult NcPaint() { return std::nullopt; }
+    // The menu side of the command, menu and owner-draw handlers (see window_menu.cpp): each
+    // answers whether the menu took the message.
+    virtual bool MenuCommand(WParam nWParam, LParam nLParam);
+    virtual std::optional<HResult> MenuSysCommand(WParam nCmd, LParam nLParam);
+    virtual std::optional<HResult> MenuDrawItem(LParam pDrawItem);
+    virtual std::optional<HResult> MenuMeasureItem(LParam pMeasure);
+    // Gives back the window's menus when it is destroyed (oMenu, oSysMenu).
+    void ReleaseMenus();
+
+    // Dialogs take controls before they have a window; dialogs and folders find the control or
+    // tab whose text carries a hot key; folders select a tab.
+    virtual void DefControl(std::shared_ptr<TWindow> oCtl) {}
+    virtual Handle GetHotPos(int nChar, Handle hWndExclude = 0) { return 0; }
+    virtual void SetOption(int n) {}
+    // Dialogs answer whether they run modal.
+    virtual bool lModalDialog() const { return false; }
+    // The device context a GetDC held when painting began, put back when it ends.
+    Opt<Handle> hPaintSavedDC;
+
+    // Pages of folder-like controls (their own focus memory); none for plain windows.
+    virtual std::shared_ptr<TWindow> CurrentPage() { return nullptr; }
+    // Whether the control is a radio button checked and active (radio groups in navigation).
+    virtual bool IsRadioChecked() const { return false; }
+    virtual const TWindow* RadioGroup() const { return nullptr; }
+    // Controls answer their measure request here.
+    virtual HResult FillMeasure(LParam pMeasure) { return std::nullopt; }
+    // Notification-bearing controls (tree views) react to a selection change.
+    virtual void SelChanged() {}
 };
+
+// Hot keys: the application-wide table mapping a key code to a callback that receives the name
+// and line of the running routine (informative only: "" and 0 here) and the window.
+using HotKeyAction = Callback<const std::string&, int, TWindow&>;
+void SETKEY(int nKey, HotKeyAction bAction);
+HotKeyAction SETKEY(int nKey);
+void KvClearHotKeys();
+
+// Timer messages run the action of the program's timer with that identifier; the timer list
+// installs the routine that finds it.
+void KvTimerEvent(std::uint64_t nId);
+void KvSetTimerEventHandler(std::function<void(std::uint64_t)> fn);
+
+// Information about an in-framework drag, handed to the window it is dropped on.
+void SETDROPINFO(Value uInfo);
+Value GETDROPINFO();
+
+// Creates a native tooltip for the window's client area.
+Handle CREATETOOLTIP(Handle hWnd, const std::string& cText, bool lBalloon);
+// The one tooltip shown by the framework at a time, and the window it belongs to.
+std::shared_ptr<TWindow> KvCurrentToolTip();
+Handle KvToolTipOwner();
 
 } // namespace korvel

@@ -58,6 +58,9 @@ public:
     virtual void window_close_requested(Handle window) = 0;
     virtual void window_focus(Handle window, bool focused) = 0;
     virtual void window_state(Handle window, int show_command) = 0;
+    // The lock keys as the keyboard reports them (a real keyboard may have had them on before
+    // the program started).
+    virtual void lock_keys(bool caps_lock, bool num_lock) {}
 };
 
 struct TopLevelInfo {

@@ -1,5 +1,6 @@
 // The default window procedure: what a window does with a message nobody else handled.
 #include "platform/gdi_bridge.h"
+#include "platform/menu_internal.h"
 #include "platform/wm_internal.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ int hit_test_frame(const Window& w, Point screen) {
     Point p{screen.x - o.x, screen.y - o.y};
     if (!Rect{0, 0, w.width(), w.height()}.contains(p)) return hit::nowhere;
     if (w.client.contains(p)) return hit::client;
+    if (menu_bar_rect(w.handle).contains(p)) return hit::menu;
     const Insets in = nc_insets(w);
     const bool caption = (w.style & style::caption) == style::caption;
     const int frame = caption ? in.left : in.left;
@@ -131,6 +133,7 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
     case msg::get_font:
         return 0;
     case msg::sys_command: {
+        if (menu_system_command(h, wparam, lparam)) return 0;
         switch (wparam & 0xFFF0) {
         case sys_command::close:
             send_message(h, msg::close, 0, 0);
@@ -148,7 +151,12 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
             return 0;
         }
     }
+    case msg::sys_key_up:
+    case msg::sys_char:
+        menu_system_key(h, message, wparam, lparam);
+        return 0;
     case msg::sys_key_down:
+        menu_system_key(h, message, wparam, lparam);
         // Alt+F4: the context bit says Alt was held when the key went down.
         if (wparam == static_cast<WParam>(vk::f4) &&
             (static_cast<std::uint64_t>(lparam) & (1u << 29))) {
@@ -157,6 +165,7 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
         }
         return 0;
     case msg::nc_lbutton_down:
+        menu_nc_button_down(h, static_cast<int>(wparam), lparam);
         // The caption buttons act on release; remember the press by capturing nothing.
         return 0;
     case msg::nc_lbutton_up:

@@ -297,6 +297,7 @@ void Input::pointer_moved(Point screen) {
     int hit_code = hit::nowhere;
     Handle under = hit_test(screen, &hit_code);
     update_pointer_window(under);
+    tooltips_pointer_moved(under);
     MouseTracking& t = s.tracking;
     if (t.window && (t.flags & tme::hover) &&
         (std::abs(screen.x - t.hover_point.x) > 2 || std::abs(screen.y - t.hover_point.y) > 2)) {
@@ -322,6 +323,7 @@ void Input::pointer_button(MouseButton button, ButtonAction action, Point screen
                                                     : vk::mbutton;
     const bool down = action == ButtonAction::Press;
     set_key(vkey, down);
+    if (down) tooltips_button_pressed();
     int hit_code = hit::nowhere;
     Handle target = route_pointer(screen, &hit_code);
     update_pointer_window(s.capture ? hit_test(screen, nullptr) : target);
@@ -446,10 +448,8 @@ void Input::window_configured(Handle h, Rect client_on_screen) {
     Window* w = window(h);
     if (!w || w->is_child()) return;
     Insets in = nc_insets(*w);
-    set_window_pos(h, 0, client_on_screen.left - in.left, client_on_screen.top - in.top,
-                   client_on_screen.width() + in.left + in.right,
-                   client_on_screen.height() + in.top + in.bottom,
-                   swp::no_zorder | swp::no_activate);
+    user_resize(h, {client_on_screen.left - in.left, client_on_screen.top - in.top,
+                    client_on_screen.right + in.right, client_on_screen.bottom + in.bottom});
 }
 
 void Input::window_close_requested(Handle h) {
@@ -471,6 +471,20 @@ void Input::window_state(Handle h, int show_command) {
                  : show_command == show::maximized ? sys_command::maximize
                                                    : sys_command::restore,
                  0);
+}
+
+void Input::lock_keys(bool caps_lock, bool num_lock) {
+    // A correction, not a new state: key messages still queued toggle the state handlers see
+    // when they are taken, so both states flip together when the keyboard disagrees.
+    System& s = sys();
+    auto follow = [&](int vkey, bool on) {
+        auto i = static_cast<std::size_t>(vkey);
+        if ((s.key_toggled[i] != 0) == on) return;
+        s.key_toggled[i] ^= 1;
+        s.sync_toggled[i] ^= 1;
+    };
+    follow(vk::capital, caps_lock);
+    follow(vk::numlock, num_lock);
 }
 
 Input& input_sink() {

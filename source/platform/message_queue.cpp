@@ -191,6 +191,18 @@ bool post_message(Handle h, Msg message, WParam wparam, LParam lparam) {
     return true;
 }
 
+bool post_message_text(Handle h, Msg message, WParam wparam, std::string text) {
+    auto payload = std::make_shared<const std::string>(std::move(text));
+    if (!post_message(h, message, wparam, reinterpret_cast<LParam>(payload->c_str()))) return false;
+    System& s = sys();
+    // Broadcasts post to every top-level window; each copy shares the text.
+    for (auto it = s.posted.rbegin(); it != s.posted.rend(); ++it) {
+        if (it->lparam != reinterpret_cast<LParam>(payload->c_str())) break;
+        it->payload = payload;
+    }
+    return true;
+}
+
 void post_quit_message(int exit_code) {
     System& s = sys();
     s.quit_pending = true;

@@ -3,6 +3,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_bridge.h"
 #include "platform/gfx/system_colors.h"
+#include "platform/menu_internal.h"
 #include "platform/wm_internal.h"
 
 #include <algorithm>
@@ -151,6 +152,11 @@ void paint_non_client(Handle handle) {
     // The menu bar strip (its items are drawn by the menu code), scroll-bar areas, client edge.
     if (top_level && w->menu) {
         fill(dc, {r.left, r.top, r.right, r.top + 19}, gfx::system_color(4));
+        paint_menu_bar(handle, dc);
+        if (!window(handle)) {
+            release_dc(handle, dc);
+            return;
+        }
         r.top += 19;
     }
     if (w->ex_style & ex_style::client_edge) {

@@ -60,6 +60,8 @@ void present_all() {
     }
 }
 
+void register_system_classes() { register_tooltip_class(); }
+
 } // namespace detail
 
 bool initialize(const SessionOptions& options, std::string* why_not) {
@@ -90,6 +92,7 @@ bool initialize(const SessionOptions& options, std::string* why_not) {
     d->created = true;
     d->handle = sy.windows.add(d);
     sy.desktop = d->handle;
+    register_system_classes();
     return true;
 }
 

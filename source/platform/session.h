@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::platform {
 
@@ -36,6 +37,8 @@ void inject_button(MouseButton button, ButtonAction action, Point screen);
 void inject_wheel(int delta, Point screen);
 // A key press or release; `text` is what the key types (Windows-1252), if anything.
 void inject_key(int vk, KeyAction action, std::string_view text = {});
+// Files dropped at a screen point (as a file manager would drop them).
+void inject_drop(Point screen, std::vector<std::string> files);
 // The close button of a top-level window's frame (as the window manager would report it).
 void inject_close_request(Handle window);
 

@@ -1,5 +1,6 @@
 // Window classes, windows, their tree, geometry and state.
 #include "platform/gdi_bridge.h"
+#include "platform/menu_internal.h"
 #include "platform/session.h"
 #include "platform/wm_internal.h"
 
@@ -424,6 +425,7 @@ void send_nc_destroy_and_free(const std::shared_ptr<Window>& w) {
     for (Handle k : kids)
         if (auto c = window_ref(k)) send_nc_destroy_and_free(c);
     call_proc(w, msg::nc_destroy, 0, 0);
+    menu_window_destroyed(w->handle, w->is_child() ? 0 : w->menu);
     kill_timers_for(w->handle);
     remove_messages_for(w->handle);
     forget_window_input(w->handle);
@@ -805,10 +807,9 @@ bool set_window_pos(Handle h, Handle after, int x, int y, int width, int height,
     Rect r = w->rect;
     if (!(flags & swp::no_move)) r = r.translated(x - r.left, y - r.top);
     if (!(flags & swp::no_size)) {
-        int ww = std::max(0, width), hh = std::max(0, height);
-        apply_size_limits(*w, ww, hh);
-        r.right = r.left + ww;
-        r.bottom = r.top + hh;
+        // Programs may size their windows freely; the limits bind the user's sizing only.
+        r.right = r.left + std::max(0, width);
+        r.bottom = r.top + std::max(0, height);
     }
     w->rect = r;
     recompute_client(*w);
@@ -852,6 +853,27 @@ bool set_window_pos(Handle h, Handle after, int x, int y, int width, int height,
     }
     return true;
 }
+
+std::optional<MinMaxInfo> window_size_limits(Handle h) {
+    std::shared_ptr<Window> w = window_ref(h);
+    if (!w || w->is_child()) return std::nullopt;
+    query_size_limits(w);
+    MinMaxInfo info;
+    info.min_track = {w->min_track.width, w->min_track.height};
+    info.max_track = {w->max_track.width, w->max_track.height};
+    return info;
+}
+
+namespace detail {
+void user_resize(Handle h, Rect outer) {
+    std::shared_ptr<Window> w = window_ref(h);
+    if (!w) return;
+    query_size_limits(w);
+    int ww = outer.width(), hh = outer.height();
+    apply_size_limits(*w, ww, hh);
+    set_window_pos(h, 0, outer.left, outer.top, ww, hh, swp::no_zorder | swp::no_activate);
+}
+} // namespace detail
 
 bool move_window(Handle h, int x, int y, int width, int height, bool repaint) {
     return set_window_pos(h, 0, x, y, width, height,
@@ -921,6 +943,7 @@ bool show_window(Handle h, int command) {
     if (!was_visible) {
         call_proc(w, msg::show_window, 1, 0);
         if (!window(h)) return false;
+        if (top && ((w->style & style::thick_frame) || (w->style & style::caption))) query_size_limits(w);
     }
     if (state != w->show_state) {
         Size screen = screen_size();

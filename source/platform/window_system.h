@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +145,9 @@ Point screen_to_client(Handle window, Point p);
 bool set_window_pos(Handle window, Handle insert_after, int x, int y, int width, int height,
                     std::uint32_t flags);
 bool move_window(Handle window, int x, int y, int width, int height, bool repaint);
+// The size limits a top-level window answers to the size-limit message now. They bind the
+// user's sizing (and the window manager's); programs size their windows freely.
+std::optional<MinMaxInfo> window_size_limits(Handle window);
 Size screen_size();
 
 // State.
@@ -199,10 +203,16 @@ struct Message {
     LParam lparam = 0;
     std::uint64_t time = 0;
     Point pt;
+    // Storage a posted message owns (a text its last parameter points to); it lives as long as
+    // some copy of the message does.
+    std::shared_ptr<const std::string> payload;
 };
 
 LResult send_message(Handle window, Msg message, WParam wparam, LParam lparam);
 bool post_message(Handle window, Msg message, WParam wparam, LParam lparam);
+// Posts a message whose last parameter is the address of a copy of `text`; the copy lives with
+// the queued message and goes when the message has been handled.
+bool post_message_text(Handle window, Msg message, WParam wparam, std::string text);
 void post_quit_message(int exit_code);
 
 // Takes the next message, waiting for one. Returns false when it took the quit message.
@@ -248,9 +258,24 @@ bool track_mouse_event(Handle window, std::uint32_t flags, std::uint32_t hover_m
 std::int16_t get_key_state(int vk);
 std::int16_t get_async_key_state(int vk);
 Point cursor_pos();
+// Shows a cursor shape (the numbering of CursorShape in backend.h).
+void set_cursor_shape(int shape);
 Handle window_from_point(Point screen);
 Handle child_window_from_point(Handle parent, Point client);
 std::uint32_t double_click_time();
+
+// ---- dropped files ------------------------------------------------------------------------
+// A window that accepts files gets the drop-files message, whose first parameter is a drop
+// handle holding the drop point and the file names; drop_finish frees it.
+bool drag_accept_files(Handle window, bool accept);
+std::optional<Point> drop_point(Handle drop); // client coordinates of the target window
+std::vector<std::string> drop_files(Handle drop);
+bool drop_finish(Handle drop);
+
+// The next (or, with `previous`, the one before) visible, enabled child with the tab-stop style
+// after `from` among the children of `parent`, wrapping around; `from` 0 starts at the
+// beginning. 0 when there is none.
+Handle next_tab_stop(Handle parent, Handle from, bool previous);
 
 // ---- accelerators --------------------------------------------------------------------------
 struct Accelerator {

@@ -188,6 +188,7 @@ public:
     void window_close_requested(Handle window) override;
     void window_focus(Handle window, bool focused) override;
     void window_state(Handle window, int show_command) override;
+    void lock_keys(bool caps_lock, bool num_lock) override;
 };
 Input& input_sink();
 // Finds the window under a screen point and the hit-test code it answers.
@@ -199,6 +200,9 @@ void post_input(Message m);
 // Brings the key state handlers see up to date with an input message taken from the queue.
 void note_input_taken(const Message& m);
 void activate_after_loss(Handle dying_or_hidden);
+// The user (or the window manager) gave a top-level window a new outer rectangle: the size
+// limits apply.
+void user_resize(Handle window, Rect outer);
 
 // Queue (message_queue.cpp).
 void remove_messages_for(Handle window);
@@ -206,6 +210,13 @@ void kill_timers_for(Handle window);
 
 // Presents every dirty top-level window.
 void present_all();
+
+// Built-in window classes, registered when the system starts.
+void register_system_classes();
+void register_tooltip_class();
+// Tooltips follow the pointer: the deepest window under it, and button presses.
+void tooltips_pointer_moved(Handle under);
+void tooltips_button_pressed();
 
 template <class F> void for_each_window_in(Handle h, F& f) {
     std::shared_ptr<Window> w = window_ref(h);

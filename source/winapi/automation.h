@@ -35,4 +35,13 @@ void KvCloseRequest(Handle hWnd);
 // Headless: moves the clock forward.
 void KvAdvanceClock(std::uint64_t ms);
 
+// Handles every message waiting (paints included) without waiting for more; false when the
+// quit message came (it is put back for the loop).
+bool KvProcessPending();
+// The whole screen as the user sees it, written as a PNG file; false when it cannot be written.
+bool KvSnapshotScreen(const std::string& cFile);
+// The window tree as text: one line per window, indented by depth, with its class name, control
+// id, visible flag, screen rectangle and text.
+std::string KvDumpWindows();
+
 } // namespace korvel

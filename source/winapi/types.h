@@ -40,6 +40,13 @@ constexpr LParam MAKELONG(int lo, int hi) {
                                ((static_cast<std::uint32_t>(hi) & 0xFFFF) << 16));
 }
 
+// The header of a common-control notification (the last parameter of WM_NOTIFY points at it).
+struct NotifyHeader {
+    Handle hwndFrom = 0;
+    std::uint64_t idFrom = 0;
+    int code = 0;
+};
+
 // Window messages.
 constexpr Msg WM_CREATE = 0x0001;
 constexpr Msg WM_DESTROY = 0x0002;

@@ -55,7 +55,9 @@ Surface Surface::create(int width, int height, PixelFormat format) {
 Surface Surface::wrap(std::uint32_t* pixels, int width, int height, int stride,
                       PixelFormat format) {
     Surface s;
-    if (!pixels || width <= 0 || height <= 0 || stride < width * 4 || stride % 4 != 0) return s;
+    if (!pixels || width <= 0 || height <= 0 || stride % 4 != 0) return s;
+    if ((stride < 0 ? -static_cast<std::int64_t>(stride) : stride) < std::int64_t{width} * 4)
+        return s;
     s.pixels_ = pixels;
     s.owns_ = false;
     s.width_ = width;

@@ -28,6 +28,8 @@ public:
     // A new surface with every pixel 0. Sizes below 1 give an empty surface.
     static Surface create(int width, int height, PixelFormat format = PixelFormat::Bgra32);
     // A surface over memory owned by someone else; `stride` is in bytes, a multiple of 4.
+    // `pixels` is the top row; a negative stride runs the rows backwards through memory (a
+    // bottom-up picture whose top row is the last one stored).
     static Surface wrap(std::uint32_t* pixels, int width, int height, int stride,
                         PixelFormat format = PixelFormat::Bgra32);
     Surface clone() const;
@@ -35,7 +37,7 @@ public:
     bool empty() const { return width_ <= 0 || height_ <= 0; }
     int width() const { return width_; }
     int height() const { return height_; }
-    int stride() const { return stride_; } // bytes per row
+    int stride() const { return stride_; } // bytes from one row to the next (may be negative)
     PixelFormat format() const { return format_; }
     bool is_mono() const { return format_ == PixelFormat::Mono; }
     Rect bounds() const { return {0, 0, width_, height_}; }

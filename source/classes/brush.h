@@ -1,0 +1,68 @@
+// TBrush and TPen: shared, counted brushes, and pens.
+#pragma once
+
+#include "classes/object.h"
+#include "classes/value.h"
+#include "winapi/types.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+class TBrush : public TObject {
+public:
+    std::string ClassName() const override { return "TBRUSH"; }
+
+    Handle hBrush = 0;
+    Handle hBitmap = 0;
+    int nBmpFormat = 0;
+    Opt<int> nCount;
+    Opt<std::string> cStyle;
+    Opt<Color> nRGBColor;
+    Opt<std::string> cBmpFile;
+    Opt<std::string> cBmpRes;
+    bool lSystem = false;
+    Value Cargo;
+
+    // A shared brush with this description, or a new one. Every call must be matched by one
+    // End (or Release).
+    static std::shared_ptr<TBrush> New(Opt<std::string> cStyle = std::nullopt,
+                                       Opt<Color> nRGBColor = std::nullopt,
+                                       Opt<std::string> cBmpFile = std::nullopt,
+                                       Opt<std::string> cBmpRes = std::nullopt,
+                                       Opt<Handle> hBitmap = std::nullopt);
+    // Releases one share; the last one deletes the native brush (never a stock one).
+    void End();
+    void Release() { End(); }
+    // A new brush whose pattern is this brush's bitmap resized: mode 0 keeps the size, 1 takes
+    // the size given, 2 and 3 scale with the aspect kept to cover or to fit the size given, any
+    // other mode scales to the given height. Without a size the mode is 0, else it defaults to 1.
+    std::shared_ptr<TBrush> Resized(int nWidth, int nHeight, Opt<int> nMode = std::nullopt);
+    std::string cGenPRG(const std::string& cName = "oBrush") const;
+
+    // The brush cache: every live brush.
+    static std::vector<std::shared_ptr<TBrush>>& aBrushes();
+    static const std::vector<std::string>& aProperties();
+};
+
+class TPen : public TObject {
+public:
+    std::string ClassName() const override { return "TPEN"; }
+
+    Handle hPen = 0;
+    int nStyle = 0;
+    int nWidth = 1;
+    Color nColor = 0;
+    std::shared_ptr<TObject> oDevice;
+
+    static std::shared_ptr<TPen> New(Opt<int> nStyle = std::nullopt, Opt<int> nWidth = std::nullopt,
+                                     Opt<Color> nColor = std::nullopt,
+                                     std::shared_ptr<TObject> oDevice = nullptr);
+    void End();
+    void Release() { End(); }
+};
+
+} // namespace korvel

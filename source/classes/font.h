@@ -1,0 +1,99 @@
+// TFont: shared, counted fonts.
+#pragma once
+
+#include "classes/object.h"
+#include "classes/value.h"
+#include "winapi/types.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel {
+
+class TFont : public TObject {
+public:
+    std::string ClassName() const override { return "TFONT"; }
+
+    std::string cFaceName;
+    Handle hFont = 0;
+    Handle hFontOld = 0;
+    bool lBold = false;
+    bool lItalic = false;
+    bool lUnderline = false;
+    bool lStrikeOut = false;
+    Opt<int> nInpHeight;
+    Opt<int> nInpWidth;
+    Opt<int> nEscapement;
+    Opt<int> nOrientation;
+    Opt<int> nWeight;
+    Opt<int> nCharSet;
+    Opt<int> nOutPrecision;
+    Opt<int> nClipPrecision;
+    Opt<int> nQuality;
+    Opt<int> nPitchFamily;
+    Opt<int> nCount;
+    bool lDestroy = true;
+    bool lNew = false;
+
+    // A shared font with this description, or a new one. Every call must be matched by one End.
+    static std::shared_ptr<TFont> New(Opt<std::string> cFaceName = std::nullopt,
+                                      Opt<int> nWidth = std::nullopt,
+                                      Opt<int> nHeight = std::nullopt,
+                                      Opt<bool> lFromUser = std::nullopt,
+                                      Opt<bool> lBold = std::nullopt,
+                                      Opt<int> nEscapement = std::nullopt,
+                                      Opt<int> nOrientation = std::nullopt,
+                                      Opt<int> nWeight = std::nullopt,
+                                      Opt<bool> lItalic = std::nullopt,
+                                      Opt<bool> lUnderline = std::nullopt,
+                                      Opt<bool> lStrikeOut = std::nullopt,
+                                      Opt<int> nCharSet = std::nullopt,
+                                      Opt<int> nOutPrecision = std::nullopt,
+                                      Opt<int> nClipPrecision = std::nullopt,
+                                      Opt<int> nQuality = std::nullopt,
+                                      std::shared_ptr<TObject> oDevice = nullptr,
+                                      Opt<int> nPitchFamily = std::nullopt);
+    // A font object around a native font the caller does not own (never deleted by End).
+    static std::shared_ptr<TFont> Wrap(Handle hFont);
+
+    void End();
+    void Release() { End(); }
+    // Lets the user pick a font; returns the new font, or this one when the choice is cancelled.
+    std::shared_ptr<TFont> Choose(Color* pColor = nullptr);
+    // Selects the font into a device context; DeActivate puts back what was there. Nested
+    // activations on several device contexts each restore their own previous font.
+    void Activate(Handle hDC);
+    void DeActivate(Handle hDC);
+    double nSize() const;
+    int nWidth() const;
+    int nHeight() const;
+    // These never change the receiver (it may be shared): they give back a new font with the
+    // change, which the caller must End.
+    std::shared_ptr<TFont> nWidth(int n) const;
+    std::shared_ptr<TFont> nHeight(int n) const;
+    std::shared_ptr<TFont> Bold(bool lOn = true) const;
+    std::shared_ptr<TFont> Italic(bool lOn = true) const;
+    std::shared_ptr<TFont> Underline(bool lOn = true) const;
+    std::shared_ptr<TFont> StrikeOut(bool lOn = true) const;
+    std::shared_ptr<TFont> Escapement(Opt<int> nAngle = std::nullopt) const;
+    std::shared_ptr<TFont> Rotate(int nAngle = 900) const;
+    std::shared_ptr<TFont> Modify(Opt<int> nHeight = std::nullopt, Opt<bool> lBold = std::nullopt,
+                                  Opt<bool> lItalic = std::nullopt,
+                                  Opt<bool> lUnderline = std::nullopt,
+                                  Opt<bool> lStrikeOut = std::nullopt,
+                                  Opt<int> nEscapement = std::nullopt) const;
+    std::string cGenPrg(const std::string& cName = "oFont") const;
+    // Same class and the same fifteen describing attributes.
+    bool operator==(const TFont& other) const;
+
+    // The font cache.
+    static std::vector<std::shared_ptr<TFont>>& aFonts();
+    static const std::vector<std::string>& aProperties();
+
+private:
+    std::vector<std::pair<Handle, Handle>> aActivations; // {hDC, previous font}
+};
+
+} // namespace korvel

@@ -1,0 +1,661 @@
+// The window object: construction, activation, closing, counted shares, handlers and their
+// callbacks, keys and focus, tooltips, drops, geometry and painting helpers.
+#include "classes/brush.h"
+#include "classes/font.h"
+#include "classes/window.h"
+#include "function/errsys.h"
+#include "platform/gdi.h"
+#include "platform/gfx/surface.h"
+#include "platform/handles.h"
+#include "platform/session.h"
+#include "platform/tooltip.h"
+#include "platform/window_system.h"
+#include "winapi/app.h"
+#include "winapi/gdiobj.h"
+#include "winapi/native.h"
+#include "winapi/wndfunc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace korvel;
+namespace pf = korvel::platform;
+
+namespace {
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pf::SessionOptions o;
+        o.backend = pf::BackendKind::Headless;
+        ASSERT_TRUE(pf::initialize(o));
+        windows_before = pf::live_handle_count(pf::ObjectKind::Window);
+        gdi_before = pf::live_gdi_objects();
+    }
+    void TearDown() override {
+        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
+            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        pump();
+        EXPECT_EQ(pf::live_handle_count(pf::ObjectKind::Window), windows_before);
+        EXPECT_EQ(pf::live_gdi_objects(), gdi_before) << "graphics objects left over";
+        pf::shutdown();
+        KvSetAppWindow(0);
+        SETWNDDEFAULT(nullptr);
+        KvClearHotKeys();
+    }
+
+    static std::shared_ptr<TWindow> make_main(const char* title = "Main") {
+        auto w = std::make_shared<TWindow>();
+        w->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, title);
+        return w;
+    }
+
+    static std::shared_ptr<TWindow> make_child(const std::shared_ptr<TWindow>& parent, int top,
+                                               int left,
+                                               std::uint32_t style = WS_VISIBLE | WS_TABSTOP) {
+        auto c = std::make_shared<TWindow>();
+        c->New(top, left, top + 19, left + 49, std::nullopt, WS_CHILD | style, nullptr, nullptr,
+               nullptr, parent, std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr,
+               std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+        parent->AddControl(c);
+        return c;
+    }
+
+    static void pump() {
+        pf::Message m;
+        while (pf::peek_message(&m, 0, 0, 0, pf::PeekMode::Remove)) {
+            if (m.message == WM_QUIT) break;
+            pf::translate_message(m);
+            pf::dispatch_message(m);
+        }
+    }
+
+    static Color screen_pixel(int x, int y) {
+        pf::flush_display();
+        pf::gfx::Surface s = pf::snapshot_screen();
+        return pf::gfx::color_from_pixel(s.pixel(x, y));
+    }
+
+    std::size_t windows_before = 0;
+    std::size_t gdi_before = 0;
+};
+
+// ---- construction ------------------------------------------------------------------------------
+
+TEST_F(Window, DefaultConstructionGivesTheDefaultRectangleStyleAndColours) {
+    auto w = make_main("");
+    EXPECT_EQ(w->nTop, 32);
+    EXPECT_EQ(w->nLeft, 16);
+    EXPECT_EQ(w->nBottom, 320);
+    EXPECT_EQ(w->nRight, 560);
+    EXPECT_EQ(w->nWidth(), 545);
+    EXPECT_EQ(w->nHeight(), 289);
+    EXPECT_EQ(*w->nStyle, WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(*w->nClrPane, GETSYSCOLOR(5));
+    EXPECT_EQ(*w->nClrText, GETSYSCOLOR(8));
+    EXPECT_EQ(w->GetText(), "");
+    EXPECT_EQ(GETWNDDEFAULT(), w);
+    ASSERT_TRUE(w->oFont);
+    EXPECT_NE(w->oFont->hFont, 0u);
+}
+
+struct StyleCase {
+    std::string border;
+    bool sysmenu, caption, min, max, vscroll, hscroll;
+    std::uint32_t style;
+};
+
+TEST_F(Window, TheStyleBuilderFollowsItsArguments) {
+    const StyleCase cases[] = {
+        {"SINGLE", true, true, true, true, false, false, WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW},
+        {"NONE", true, true, true, true, false, false,
+         WS_POPUP | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {"single", true, true, true, true, false, false,
+         WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX},
+        {"SINGLE", true, false, true, true, false, false, WS_CLIPCHILDREN | WS_THICKFRAME},
+        {"SINGLE", false, true, false, false, true, true,
+         WS_CLIPCHILDREN | WS_THICKFRAME | WS_CAPTION | WS_VSCROLL | WS_HSCROLL},
+    };
+    for (const StyleCase& c : cases)
+        EXPECT_EQ(
+            TWindow::BuildStyle(c.vscroll, c.hscroll, c.border, c.sysmenu, c.caption, c.min, c.max),
+            c.style)
+            << c.border;
+}
+
+TEST_F(Window, PixelCoordinatesAndBounds) {
+    auto w = std::make_shared<TWindow>();
+    w->New(10, 20, 110, 220, "px", std::nullopt, nullptr, nullptr, nullptr, nullptr, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    const RectList r = GETWNDRECT(w->hWnd);
+    EXPECT_EQ(r[1], 20);
+    EXPECT_EQ(r[0], 10);
+    EXPECT_EQ(r[3] - r[1], 201);
+    EXPECT_EQ(r[2] - r[0], 101);
+    w->SetBounds(10, 20, 109, 219);
+    const RectList b = GETWNDRECT(w->hWnd);
+    EXPECT_EQ((RectList{20, 10, 220, 110}), b); // x 10, y 20, 100 x 200
+}
+
+TEST_F(Window, ASecondWindowOfTheClassRegistersNothing) {
+    auto a = make_main("a");
+    EXPECT_TRUE(a->lRegistered());
+    const auto classes_before = pf::class_info("TWINDOW");
+    auto b = make_main("b");
+    EXPECT_TRUE(pf::class_info("TWINDOW"));
+    EXPECT_EQ(classes_before->background, pf::class_info("TWINDOW")->background);
+}
+
+// ---- activation and closing ----------------------------------------------------------------
+
+TEST_F(Window, ActivateShowsRunsTheLoopAndEndsWhenTheMainWindowCloses) {
+    auto w = make_main();
+    std::vector<std::string> order;
+    w->bInit = [&](TWindow&) { order.push_back("init"); };
+    w->bResized = [&](Opt<int> t, Opt<int>, Opt<int>) {
+        order.push_back(t ? "resized" : "resized()");
+        // The window is shown and runs the loop: close it.
+        if (!t) pf::post_message(w->hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    };
+    w->Activate("MAXIMIZED", {}, {}, {}, w->bResized);
+    // Showing maximised resizes the window first; then the init callback, then the call of
+    // ReSize without arguments.
+    auto init = std::find(order.begin(), order.end(), "init");
+    ASSERT_NE(init, order.end());
+    EXPECT_EQ(order.front(), "resized");
+    EXPECT_EQ(*(init + 1), "resized()");
+    EXPECT_EQ(w->hWnd, 0u);
+    EXPECT_FALSE(w->lVisible);
+    EXPECT_FALSE(LWRUNNING());
+}
+
+TEST_F(Window, ShowModes) {
+    const std::pair<const char*, bool> cases[] = {{"NORMAL", true}, {"HIDDEN", false}};
+    for (auto [mode, visible] : cases) {
+        auto w = make_main();
+        KvSetAppWindow(1); // pretend a loop runs, so Activate returns at once
+        KvSetLoopRunning(true);
+        w->Activate(mode);
+        EXPECT_EQ(ISWINDOWVISIBLE(w->hWnd), visible) << mode;
+        KvSetLoopRunning(false);
+        KvSetAppWindow(0);
+    }
+    auto m = make_main();
+    KvSetLoopRunning(true);
+    m->Activate("MAXIMIZED");
+    EXPECT_TRUE(ISZOOMED(m->hWnd));
+    m->Activate("ICONIZED");
+    EXPECT_TRUE(ISICONIC(m->hWnd));
+    m->Activate("SIDEWAYS"); // unknown: nothing shown, nothing breaks
+    KvSetLoopRunning(false);
+}
+
+TEST_F(Window, EndAsksTheValidationFirst) {
+    auto w = make_main();
+    bool allow = false;
+    w->bValid = [&](TWindow&) { return allow; };
+    EXPECT_FALSE(w->End());
+    pump();
+    EXPECT_NE(w->hWnd, 0u);
+    // Alt+F4 answers the system command with 0 and leaves the window open.
+    EXPECT_EQ(pf::send_message(w->hWnd, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
+    pump();
+    EXPECT_NE(w->hWnd, 0u);
+    allow = true;
+    EXPECT_TRUE(w->End());
+    pump();
+    EXPECT_EQ(w->hWnd, 0u);
+}
+
+TEST_F(Window, ClosingAWindowThatIsNotTheApplicationWindowLeavesTheLoopRunning) {
+    auto main = make_main("main");
+    auto second = make_main("second");
+    int moves = 0;
+    main->bMoved = [&](int, int) {
+        if (++moves == 1) {
+            second->End();
+            pf::post_message(main->hWnd, WM_MOVE, 0, 0);
+        } else {
+            EXPECT_EQ(second->hWnd, 0u);
+            main->End();
+        }
+    };
+    pf::post_message(main->hWnd, WM_MOVE, 0, 0);
+    main->Activate(std::nullopt, {}, {}, main->bMoved);
+    EXPECT_EQ(moves, 2);
+}
+
+// ---- counted shares ------------------------------------------------------------------------
+
+TEST_F(Window, ColourChangesKeepTheShareCountsBalanced) {
+    auto w = make_main();
+    std::shared_ptr<TBrush> brush = TBrush::New(std::nullopt, NRGB(10, 20, 30));
+    EXPECT_EQ(*brush->nCount, 1);
+    w->SetColor(0, NRGB(10, 20, 30), brush);
+    EXPECT_EQ(*brush->nCount, 2);
+    // Passing the current brush again keeps it alive.
+    w->SetColor(0, NRGB(10, 20, 30), w->oBrush);
+    EXPECT_EQ(*brush->nCount, 2);
+    EXPECT_EQ(pf::object_type(brush->hBrush), pf::GdiType::Brush);
+    w->SetBrush(brush);
+    EXPECT_EQ(*brush->nCount, 2);
+    brush->End();
+    const Handle native = brush->hBrush;
+    pf::destroy_window(w->hWnd);
+    EXPECT_EQ(pf::object_type(native), pf::GdiType::None); // the last share deleted it
+}
+
+TEST_F(Window, TheDefaultFontOutlivesTheFirstWindowThatUsedIt) {
+    auto a = make_main("a");
+    auto b = make_main("b");
+    ASSERT_TRUE(a->oFont && b->oFont);
+    EXPECT_EQ(a->oFont, b->oFont);
+    const Handle font = a->oFont->hFont;
+    pf::destroy_window(a->hWnd);
+    EXPECT_EQ(pf::object_type(font), pf::GdiType::Font);
+    pf::destroy_window(b->hWnd);
+    EXPECT_EQ(pf::object_type(font), pf::GdiType::None);
+}
+
+TEST_F(Window, SetFontWithTheCurrentFontDoesNotLeakAShare) {
+    auto w = make_main();
+    std::shared_ptr<TFont> f = TFont::New("Arial", 0, -14);
+    w->SetFont(f);
+    const int count = *f->nCount;
+    w->SetFont(f);
+    EXPECT_EQ(*f->nCount, count);
+    f->End();
+}
+
+TEST_F(Window, TheClassKeepsItsBackgroundBrush) {
+    auto w = make_main();
+    const Handle class_brush = static_cast<Handle>(pf::class_info("TWINDOW")->background);
+    w->SetColor(0, NRGB(1, 2, 3));
+    w->SetColor(0, NRGB(4, 5, 6));
+    EXPECT_EQ(pf::object_type(class_brush), pf::GdiType::Brush);
+}
+
+// ---- handlers and callbacks ----------------------------------------------------------------
+
+TEST_F(Window, ClickCallbacksAndOnClickPrecedence) {
+    auto w = make_main();
+    std::vector<std::string> seen;
+    w->bRClicked = [&](int r, int c, int k, TWindow& self) {
+        seen.push_back("r" + std::to_string(r) + "," + std::to_string(c) + "," + std::to_string(k));
+        EXPECT_EQ(&self, w.get());
+        return 5;
+    };
+    // Right clicks are answered absent whatever the callback returned.
+    EXPECT_FALSE(w->RButtonDown(3, 4, 2).has_value());
+    w->bLButtonUp = [&](int, int, int, TWindow&) { seen.push_back("up"); };
+    w->OnClick = [&](int r, int c, int) {
+        seen.push_back("onclick" + std::to_string(r) + std::to_string(c));
+    };
+    w->LButtonUp(1, 2, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"r3,4,2", "onclick12"}));
+}
+
+TEST_F(Window, KeysTabF1HotKeysAndEscape) {
+    auto w = make_main();
+    w->nStyle = *w->nStyle | WS_TABSTOP; // the bit that lets Tab move among controls
+    auto a = make_child(w, 10, 10);
+    auto b = make_child(w, 40, 10);
+    pf::set_focus(a->hWnd);
+    a->KeyDown(VK_TAB, 0);
+    EXPECT_EQ(pf::get_focus(), b->hWnd);
+    b->KeyDown(VK_TAB, 0); // wraps round
+    EXPECT_EQ(pf::get_focus(), a->hWnd);
+    // Without the bit, Tab moves nothing among the controls.
+    w->nStyle = *w->nStyle & ~WS_TABSTOP;
+    a->KeyDown(VK_TAB, 0);
+    EXPECT_EQ(pf::get_focus(), a->hWnd);
+
+    int keydowns = 0, hot = 0;
+    w->bKeyDown = [&](int, std::int64_t) { ++keydowns; };
+    EXPECT_EQ(w->KeyDown(VK_F1, 0), LResult{0});
+    EXPECT_EQ(keydowns, 0);
+    SETKEY(VK_F1, [&](const std::string&, int, TWindow&) { ++hot; });
+    w->KeyDown(VK_F1, 0);
+    EXPECT_EQ(hot, 1);
+    EXPECT_EQ(keydowns, 0);
+    w->KeyDown('A', 0);
+    EXPECT_EQ(keydowns, 1);
+    // Esc in a child without its own callback goes to the parent.
+    int escapes = 0;
+    w->bKeyChar = [&](int k, std::int64_t) {
+        if (k == VK_ESCAPE) ++escapes;
+    };
+    a->KeyChar(VK_ESCAPE, 0);
+    EXPECT_EQ(escapes, 1);
+}
+
+TEST_F(Window, CommandsReachControlsAsPrivateMessages) {
+    struct Spy : TWindow {
+        std::vector<Msg> got;
+        HResult HandleEvent(Msg m, WParam wp, LParam lp) override {
+            if (m >= UM_CLICK && m <= UM_TASKBAR) got.push_back(m);
+            return TWindow::HandleEvent(m, wp, lp);
+        }
+    };
+    auto w = make_main();
+    auto spy = std::make_shared<Spy>();
+    spy->New(10, 10, 29, 59, std::nullopt, WS_CHILD | WS_VISIBLE, nullptr, nullptr, nullptr, w,
+             std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt,
+             std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    w->Command((0u << 16) | 7, spy->hWnd);
+    w->Command((1u << 16) | 7, spy->hWnd);
+    w->Command((8u << 16) | 7, spy->hWnd);
+    w->Command((5u << 16) | 7, spy->hWnd); // other notifications are ignored
+    EXPECT_EQ(spy->got, (std::vector<Msg>{UM_CLICK, UM_CHANGE, UM_CLOSEUP}));
+    // Scroll requests from a scroll-bar control become the scroll-bar messages.
+    spy->got.clear();
+    w->VScroll(0, spy->hWnd);
+    w->VScroll((7u << 16) | 4, spy->hWnd);
+    EXPECT_EQ(spy->got, (std::vector<Msg>{UM_SCROLLUP, UM_THUMBPOS}));
+}
+
+TEST_F(Window, FocusNavigationFindsTheFirstAndLastActiveControls) {
+    auto w = make_main();
+    EXPECT_EQ(w->FirstActiveCtrl(), nullptr);
+    EXPECT_EQ(w->LastActiveCtrl(), nullptr);
+    auto a = make_child(w, 10, 10, WS_VISIBLE); // no tab stop
+    auto b = make_child(w, 40, 10);
+    auto c = make_child(w, 70, 10);
+    EXPECT_EQ(w->FirstActiveCtrl(), b);
+    EXPECT_EQ(w->LastActiveCtrl(), c);
+    c->Disable();
+    EXPECT_EQ(w->LastActiveCtrl(), b);
+    (void)a;
+}
+
+TEST_F(Window, GotFocusGivesItToTheRememberedControl) {
+    auto w = make_main();
+    auto a = make_child(w, 10, 10);
+    auto b = make_child(w, 40, 10);
+    w->hCtlFocus = b->hWnd;
+    w->GotFocus(0);
+    EXPECT_EQ(pf::get_focus(), b->hWnd);
+    w->hCtlFocus.reset();
+    w->GotFocus(0);
+    EXPECT_EQ(pf::get_focus(), a->hWnd);
+}
+
+TEST_F(Window, TooltipsAppearOnEnteringAndEndOnLeaving) {
+    auto w = make_main();
+    w->Activate("NORMAL");
+    auto a = make_child(w, 10, 10);
+    auto b = make_child(w, 60, 10);
+    a->cToolTip = ValueList{Value("Tip text"), Value("Title"), Value(2), Value(255), Value(65535)};
+    a->CheckToolTip();
+    std::shared_ptr<TWindow> tip = KvCurrentToolTip();
+    ASSERT_TRUE(tip);
+    std::optional<pf::TooltipInfo> info = pf::tooltip_info(tip->hWnd);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->text, "Tip text");
+    EXPECT_EQ(info->title, "Title");
+    EXPECT_EQ(info->icon, 2);
+    EXPECT_EQ(info->text_color, 255u);
+    EXPECT_EQ(info->bk_color, 65535u);
+    EXPECT_EQ(info->max_width, 300);
+    // The tooltip leaves no default parent behind.
+    EXPECT_EQ(GETWNDDEFAULT(), nullptr);
+    // Moving within the same window keeps the tooltip.
+    a->CheckToolTip();
+    EXPECT_EQ(KvCurrentToolTip(), tip);
+    // Moving to a window without one ends it; back again makes a new one.
+    const Handle native = tip->hWnd;
+    b->CheckToolTip();
+    pump();
+    EXPECT_FALSE(KvCurrentToolTip());
+    EXPECT_FALSE(pf::is_window(native));
+    a->CheckToolTip();
+    ASSERT_TRUE(KvCurrentToolTip());
+    EXPECT_NE(KvCurrentToolTip()->hWnd, native);
+    a->DestroyToolTip();
+    pump();
+}
+
+TEST_F(Window, TheTooltipShowsItselfNearThePointerAfterAPause) {
+    auto w = make_main();
+    w->Activate("NORMAL");
+    auto a = make_child(w, 10, 10);
+    pump();
+    a->cToolTip = Value("Hello tip");
+    const pf::Point p = pf::client_to_screen(a->hWnd, {5, 5});
+    pf::inject_pointer_move(p);
+    pump();
+    ASSERT_TRUE(KvCurrentToolTip());
+    const Handle tip = KvCurrentToolTip()->hWnd;
+    EXPECT_FALSE(pf::is_visible(tip));
+    pf::advance_clock(600);
+    pump();
+    EXPECT_TRUE(pf::is_visible(tip));
+    const pf::Rect r = pf::window_rect(tip);
+    EXPECT_GE(r.top, p.y);
+    EXPECT_LE(r.top, p.y + 30);
+    // Its text is drawn on the tooltip colour.
+    EXPECT_EQ(screen_pixel(r.left + 1, r.top + 1), GETSYSCOLOR(24));
+}
+
+TEST_F(Window, DroppedFilesReachTheCallbackWithRowFirst) {
+    auto w = make_main();
+    std::vector<std::string> names;
+    int row = -1, col = -1, calls = 0;
+    w->bDropFiles = [&](int r, int c, const std::vector<std::string>& f) {
+        ++calls;
+        row = r;
+        col = c;
+        names = f;
+    };
+    KvSetLoopRunning(true);
+    w->Activate("NORMAL", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                w->bDropFiles);
+    KvSetLoopRunning(false);
+    const std::string long_name(300, 'x');
+    const pf::Point at = pf::client_to_screen(w->hWnd, {40, 30});
+    pf::inject_drop(at, {"/tmp/a.txt", long_name});
+    pump();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(row, 30);
+    EXPECT_EQ(col, 40);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[1].size(), 300u); // not cut at 248
+    EXPECT_EQ(pf::live_handle_count(pf::ObjectKind::Drop), 0u);
+}
+
+TEST_F(Window, SizeLimitsKeepTheWindowLargeEnough) {
+    auto w = make_main();
+    w->aMinMaxInfo = {std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      300,          200,          std::nullopt, std::nullopt};
+    std::optional<pf::MinMaxInfo> limits = pf::window_size_limits(w->hWnd);
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(limits->min_track.x, 300);
+    EXPECT_EQ(limits->min_track.y, 200);
+    // The other limits stay the system's.
+    EXPECT_GT(limits->max_track.x, 1000);
+}
+
+// ---- geometry and painting helpers -----------------------------------------------------------
+
+TEST_F(Window, CentringAndDocking) {
+    auto ref = std::make_shared<TWindow>();
+    ref->New(20, 10, 320, 410, "ref", WS_POPUP, nullptr, nullptr, nullptr, nullptr, std::nullopt,
+             std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
+             std::nullopt, std::nullopt, std::nullopt, true);
+    auto small = std::make_shared<TWindow>();
+    small->New(0, 0, 49, 99, "small", WS_POPUP, nullptr, nullptr, nullptr, nullptr, std::nullopt,
+               std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
+               std::nullopt, std::nullopt, std::nullopt, true);
+    WNDCENTER(small->hWnd, ref->hWnd);
+    EXPECT_EQ(GETWNDRECT(small->hWnd), (RectList{145, 160, 195, 260}));
+
+    // A top-level window with a 500 x 400 client area, a 30-pixel top bar, a 20-pixel bar below.
+    auto top = std::make_shared<TWindow>();
+    top->New(0, 0, 399, 499, "dock", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+             std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt,
+             std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    ASSERT_EQ(GETCLIENTRECT(top->hWnd), (RectList{0, 0, 400, 500}));
+    auto bar = make_child(top, 0, 0);
+    auto msg = make_child(top, 0, 0);
+    auto client = make_child(top, 0, 0);
+    pf::move_window(bar->hWnd, 0, 0, 10, 30, false);
+    pf::move_window(msg->hWnd, 0, 0, 10, 20, false);
+    WNDADJBOTTOM(msg->hWnd);
+    EXPECT_EQ(GETCOORS(msg->hWnd), (RectList{381, -1, 401, 501}));
+    WNDADJCLIENT(client->hWnd, bar->hWnd, msg->hWnd);
+    EXPECT_EQ(GETCOORS(client->hWnd), (RectList{28, -1, 28 + 353, -1 + 502}));
+    WNDADJCLIENT(client->hWnd, bar->hWnd, msg->hWnd, 0, 0, false, 4);
+    EXPECT_EQ(GETCOORS(client->hWnd), (RectList{34, 4, 34 + 342, 4 + 492}));
+    EXPECT_FALSE(WNDWIDTH(client->hWnd, 100).has_value());
+    EXPECT_EQ(WNDWIDTH(client->hWnd), 100);
+}
+
+TEST_F(Window, FocusEllipseDotsStartAtTheBottom) {
+    auto w = std::make_shared<TWindow>();
+    w->New(0, 0, 99, 99, "e", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+           std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    pump();
+    Handle dc = GETDC(w->hWnd);
+    DRAWFOCUSELLIPSE(w->hWnd, dc, 10, 4);
+    RELEASEDC(w->hWnd, dc);
+    // Centre (49, 49), radii 45: dots at the bottom, right, top and left.
+    EXPECT_EQ(screen_pixel(49, 94), 0u);
+    EXPECT_EQ(screen_pixel(94, 49), 0u);
+    EXPECT_EQ(screen_pixel(49, 49), 0x00FFFFFFu);
+}
+
+TEST_F(Window, BoxesDrawTheirEdgesWithoutEndPoints) {
+    Handle dc = pf::create_compatible_dc(0);
+    Handle bmp = pf::create_bitmap(20, 20, 1, 32, nullptr);
+    Handle old = pf::select_object(dc, bmp);
+    pf::fill_rect(dc, {0, 0, 20, 20}, pf::stock_object(pf::stock::white_brush));
+    WNDBOXIN(dc, 2, 2, 10, 12);
+    EXPECT_EQ(pf::get_pixel(dc, 2, 5), GETSYSCOLOR(16));  // left edge: shadow
+    EXPECT_EQ(pf::get_pixel(dc, 6, 2), GETSYSCOLOR(16));  // top edge: shadow
+    EXPECT_EQ(pf::get_pixel(dc, 6, 10), GETSYSCOLOR(20)); // bottom: highlight (white)
+    EXPECT_EQ(pf::get_pixel(dc, 12, 5), GETSYSCOLOR(20));
+    WNDBOX2007(dc, 2, 2, 10, 12, NRGB(255, 0, 0));
+    EXPECT_EQ(pf::get_pixel(dc, 12, 5), NRGB(255, 0, 0));
+    EXPECT_EQ(pf::get_pixel(dc, 12, 1), 0x00FFFFFFu); // the end point above the top is not drawn
+    pf::select_object(dc, old);
+    pf::delete_object(bmp);
+    pf::delete_dc(dc);
+}
+
+TEST_F(Window, SayPlacesTextInCharacterCells) {
+    auto w = std::make_shared<TWindow>();
+    w->New(0, 0, 199, 299, "s", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+           std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    pump();
+    Handle dc = GETDC(w->hWnd);
+    pf::TextMetricsInfo tm;
+    pf::get_text_metrics(dc, &tm);
+    WSAY(w->hWnd, dc, 2, 3, "X", Color{0x000000FF}, Color{0x0000FF00});
+    RELEASEDC(w->hWnd, dc);
+    // The opaque cell starts at column 3, row 2 of the default font.
+    EXPECT_EQ(screen_pixel(3 * tm.ave_char_width, 2 * tm.height), 0x0000FF00u);
+    EXPECT_EQ(screen_pixel(3 * tm.ave_char_width - 1, 2 * tm.height), 0x00FFFFFFu);
+}
+
+TEST_F(Window, DoubleBufferingPaintsTheSamePixelsAsDirectPainting) {
+    auto draw = [](Handle dc) {
+        Handle b = pf::create_solid_brush(NRGB(200, 30, 30));
+        pf::fill_rect(dc, {5, 5, 60, 40}, b);
+        pf::delete_object(b);
+        pf::text_out(dc, 10, 50, "Buffered");
+    };
+    auto a = std::make_shared<TWindow>();
+    a->New(0, 0, 99, 149, "a", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+           std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    a->bPainted = [&](Handle dc, const std::string&, TWindow&) { draw(dc); };
+    pump();
+    pf::gfx::Surface buffered = pf::snapshot_window(a->hWnd);
+    // The same drawing straight onto the window.
+    Handle dc = GETDC(a->hWnd);
+    pf::fill_rect(dc, {0, 0, 150, 100}, a->oBrush->hBrush);
+    draw(dc);
+    RELEASEDC(a->hWnd, dc);
+    pf::gfx::Surface direct = pf::snapshot_window(a->hWnd);
+    ASSERT_EQ(buffered.width(), direct.width());
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x)
+            ASSERT_EQ(buffered.pixel(x, y) & 0xFFFFFF, direct.pixel(x, y) & 0xFFFFFF)
+                << x << "," << y;
+}
+
+TEST_F(Window, APaintCallbackThatThrowsStillClosesThePaint) {
+    auto w = make_main();
+    std::vector<ErrorRecord> errors;
+    ErrorCallback old = SetErrorBlock([&](const ErrorRecord& e) {
+        errors.push_back(e);
+        return Value(false);
+    });
+    w->bPainted = [](Handle, const std::string&, TWindow&) -> Value {
+        throw std::runtime_error("boom");
+    };
+    KvSetLoopRunning(true);
+    w->Activate("NORMAL");
+    KvSetLoopRunning(false);
+    pump();
+    SetErrorBlock(old);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(w->cPS.has_value());
+    EXPECT_FALSE(w->hDC.has_value());
+    EXPECT_EQ(w->nPaintCount.value_or(0), 0);
+}
+
+TEST_F(Window, SaveToBmpAnswersWhetherTheWriteSucceeded) {
+    auto w = make_main();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "korvel_window.bmp").string();
+    EXPECT_TRUE(w->SaveToBmp(path));
+    EXPECT_GT(std::filesystem::file_size(path), 545u * 289u * 3u);
+    // A failed write answers false even when an old file is there.
+    EXPECT_FALSE(w->SaveToBmp("/nonexistent-dir/x.bmp"));
+    std::filesystem::remove(path);
+}
+
+TEST_F(Window, PostedTextOutlivesTheSender) {
+    auto w = make_main();
+    std::string seen;
+    struct Catcher : TWindow {
+        std::string* out = nullptr;
+        HResult HandleEvent(Msg m, WParam wp, LParam lp) override {
+            if (m == WM_USER + 1) *out = reinterpret_cast<const char*>(lp);
+            return TWindow::HandleEvent(m, wp, lp);
+        }
+    };
+    auto c = std::make_shared<Catcher>();
+    c->out = &seen;
+    c->New(0, 0, 9, 9, "c", WS_POPUP, nullptr, nullptr, nullptr, nullptr, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    {
+        std::string text = "posted text";
+        POSTMESSAGE(c->hWnd, WM_USER + 1, 0, text);
+        text.assign(50, '#');
+    }
+    pump();
+    EXPECT_EQ(seen, "posted text");
+}
+
+TEST_F(Window, NoNativeObjectIsLeftAfterDestroy) {
+    const std::size_t gdi = pf::live_gdi_objects();
+    for (int i = 0; i < 3; ++i) {
+        auto w = make_main("x");
+        auto c = make_child(w, 10, 10);
+        w->SetColor(0, NRGB(i, 50, 60));
+        pf::destroy_window(w->hWnd);
+    }
+    pump();
+    EXPECT_LE(pf::live_gdi_objects(), gdi + 1); // at most the class's own brush of a new class
+}
+
+} // namespace
