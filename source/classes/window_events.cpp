@@ -150,6 +150,18 @@ HResult TWindow::Destroy() {
     ReleaseMenus();
     oVScroll.reset();
     oHScroll.reset();
+    // The native children are being destroyed with this window; the object lets go of its
+    // controls so that parents and children, which refer to each other, can be freed.
+    aControls.clear();
+    oTop.reset();
+    oLeft.reset();
+    oBottom.reset();
+    oRight.reset();
+    oClient.reset();
+    oBar.reset();
+    oMsgBar.reset();
+    oCtlFocus.reset();
+    if (nResult.IsObject()) nResult = Value{};
     UnLink();
     if (hWnd == GETWNDAPP()) POSTQUITMESSAGE(0);
     if (IsKindOf("TDIALOG") && !lModalDialog()) DEREGDIALOG(hWnd);
