@@ -56,8 +56,8 @@ std::string number_text(double n) {
 
 // ---- call chain ----------------------------------------------------------------------------
 
-KvScope::KvScope(std::string_view cName, std::source_location where) {
-    frames().push_back(Frame{std::string(cName), where.line()});
+KvScope::KvScope(std::string_view cName, unsigned nLine) {
+    frames().push_back(Frame{std::string(cName), nLine});
 }
 
 KvScope::~KvScope() {

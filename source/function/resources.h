@@ -6,7 +6,6 @@
 #include "classes/value.h"
 #include "winapi/types.h"
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +21,9 @@ namespace korvel {
 // reverse order of their creation, which ordinary scoping guarantees.
 class KvScope {
 public:
-    explicit KvScope(std::string_view cName,
-                     std::source_location where = std::source_location::current());
+    // (The line comes from a compiler builtin: not every standard library we build with has
+    // std::source_location.)
+    explicit KvScope(std::string_view cName, unsigned nLine = __builtin_LINE());
     ~KvScope();
     KvScope(const KvScope&) = delete;
     KvScope& operator=(const KvScope&) = delete;
