@@ -60,7 +60,10 @@ void present_all() {
     }
 }
 
-void register_system_classes() { register_tooltip_class(); }
+void register_system_classes() {
+    register_tooltip_class();
+    register_dialog_classes();
+}
 
 } // namespace detail
 

@@ -214,6 +214,10 @@ void present_all();
 // Built-in window classes, registered when the system starts.
 void register_system_classes();
 void register_tooltip_class();
+// system_class::dialog, "Static" and "Button", and the dialog-message test.
+void register_dialog_classes();
+// The controls of the group (style::group starts one) `control` belongs to, in creation order.
+std::vector<Handle> dialog_group_of(Handle control);
 // Tooltips follow the pointer: the deepest window under it, and button presses.
 void tooltips_pointer_moved(Handle under);
 void tooltips_button_pressed();

@@ -4,8 +4,10 @@
 #include "winapi/gdiobj.h"
 
 #include "function/resources.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gfx/surface.h"
+#include "platform/session.h"
 #include "platform/window_system.h"
 
 #include <array>
@@ -39,6 +41,25 @@ pf::LogFont to_platform(const LogFontDesc& d) {
     f.pitch_and_family = d.nPitchFamily;
     f.face_name = cut_face(d.cFaceName);
     return f;
+}
+
+LogFontDesc from_platform(const pf::LogFont& f) {
+    LogFontDesc d;
+    d.nHeight = f.height;
+    d.nWidth = f.width;
+    d.nEscapement = f.escapement;
+    d.nOrientation = f.orientation;
+    d.nWeight = f.weight;
+    d.lItalic = f.italic;
+    d.lUnderline = f.underline;
+    d.lStrikeOut = f.strike_out;
+    d.nCharSet = f.char_set;
+    d.nOutPrecision = f.out_precision;
+    d.nClipPrecision = f.clip_precision;
+    d.nQuality = f.quality;
+    d.nPitchFamily = f.pitch_and_family;
+    d.cFaceName = cut_face(f.face_name);
+    return d;
 }
 
 // The built-in patterns, one letter per pixel, rows top to bottom: L light grey, W white,
@@ -236,7 +257,15 @@ std::optional<LogFontDesc> CHOOSEFONT(const std::optional<LogFontDesc>& aFont, C
 
     ChooseFontScript& script = choose_font_script();
     script.last = request;
-    if (!script.reply) return std::nullopt;
+    if (!script.reply) {
+        // Headless there is nobody to answer the dialog.
+        if (pf::is_headless()) return std::nullopt;
+        std::optional<pf::ChosenFont> answer = pf::choose_font(
+            request.hOwner, to_platform(request.aFont), request.nColor, request.nFlags);
+        if (!answer) return std::nullopt;
+        if (colorOnly) *pColor = static_cast<Color>(answer->color);
+        return from_platform(answer->font);
+    }
     LogFontDesc chosen = *script.reply;
     chosen.cFaceName = cut_face(chosen.cFaceName);
     if (colorOnly) *pColor = script.color;

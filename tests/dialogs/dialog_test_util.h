@@ -1,0 +1,133 @@
+// Helpers shared by the dialog tests: a headless session, templates built from a short
+// description, a scripted user, and a message pump that offers messages to a dialog first.
+#pragma once
+
+#include "platform/dialog.h"
+#include "platform/gfx/png_file.h"
+#include "platform/gfx/surface.h"
+#include "platform/session.h"
+#include "platform/window_system.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dlgtest {
+
+namespace pf = korvel::platform;
+using pf::Handle;
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pf::SessionOptions o;
+        o.backend = pf::BackendKind::Headless;
+        ASSERT_TRUE(pf::initialize(o));
+    }
+    void TearDown() override {
+        pf::set_idle_handler(nullptr);
+        pf::shutdown();
+    }
+};
+
+inline pf::DialogItemTemplate item(std::uint16_t atom, std::string text, int id,
+                                   std::uint32_t style, pf::Rect units) {
+    pf::DialogItemTemplate i;
+    i.style = style | pf::style::child | pf::style::visible;
+    i.x = units.left;
+    i.y = units.top;
+    i.cx = units.width();
+    i.cy = units.height();
+    i.id = static_cast<std::uint16_t>(id);
+    i.class_name.number = atom;
+    i.text.text = std::move(text);
+    return i;
+}
+
+inline pf::DialogTemplate dialog(std::string caption, pf::Rect units,
+                                 std::vector<pf::DialogItemTemplate> items,
+                                 std::uint32_t style = pf::style::popup | pf::style::caption |
+                                                       pf::style::sys_menu |
+                                                       pf::dialog_style::modal_frame) {
+    pf::DialogTemplate t;
+    t.style = style;
+    t.x = units.left;
+    t.y = units.top;
+    t.cx = units.width();
+    t.cy = units.height();
+    t.caption = std::move(caption);
+    t.items = std::move(items);
+    return t;
+}
+
+// Steps handed out one per idle moment: each injects some input and the program runs until it
+// waits again.
+class Script {
+public:
+    Script() {
+        pf::set_idle_handler([this] {
+            if (steps_.empty()) return false;
+            auto step = std::move(steps_.front());
+            steps_.pop_front();
+            step();
+            return true;
+        });
+    }
+    ~Script() { pf::set_idle_handler(nullptr); }
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+
+    Script& then(std::function<void()> step) {
+        steps_.push_back(std::move(step));
+        return *this;
+    }
+    Script& key(int vk) {
+        return then([vk] { tap(vk); });
+    }
+    std::size_t left() const { return steps_.size(); }
+
+    static void tap(int vk) {
+        pf::inject_key(vk, pf::KeyAction::Press);
+        pf::inject_key(vk, pf::KeyAction::Release);
+    }
+
+private:
+    std::deque<std::function<void()>> steps_;
+};
+
+// Dispatches everything queued (paints included), offering each message to `dialog` first as
+// a program's message loop does for its modeless dialogs.
+inline void pump(Handle dialog = 0) {
+    pf::Message m;
+    while (pf::peek_message(&m, 0, 0, 0, pf::PeekMode::Remove)) {
+        if (m.message == pf::msg::quit) break;
+        if (dialog && pf::dialog_message(dialog, m)) continue;
+        pf::translate_message(m);
+        pf::dispatch_message(m);
+    }
+}
+
+inline void tap(int vk) {
+    Script::tap(vk);
+}
+inline void chord(int modifier, int vk) {
+    pf::inject_key(modifier, pf::KeyAction::Press);
+    tap(vk);
+    pf::inject_key(modifier, pf::KeyAction::Release);
+}
+
+inline std::string save_png(const pf::gfx::Surface& s, const std::string& name) {
+    const std::string path = std::string(KORVEL_BINARY_DIR) + "/" + name;
+    pf::gfx::write_png(s, path);
+    return path;
+}
+
+// A pixel of a snapshot as a colour 0x00BBGGRR.
+inline pf::ColorRef at(const pf::gfx::Surface& s, int x, int y) {
+    return pf::gfx::color_from_pixel(s.pixel(x, y) & 0x00FFFFFF);
+}
+
+} // namespace dlgtest

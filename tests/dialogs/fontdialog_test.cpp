@@ -1,0 +1,66 @@
+// The font dialog, driven from the keyboard.
+#include "dialog_test_util.h"
+
+#include "platform/gdi.h"
+
+using namespace korvel::platform;
+using namespace dlgtest;
+
+namespace {
+
+class FontDialog : public Session {};
+
+LogFont initial_font() {
+    LogFont lf;
+    lf.face_name = "DejaVu Sans";
+    lf.height = -16; // 12 points
+    lf.weight = 400;
+    lf.char_set = 0;
+    return lf;
+}
+
+TEST_F(FontDialog, ChoosesFaceSizeStyleAndColour) {
+    Script s;
+    std::string title;
+    s.then([&] {
+         title = window_text(get_active_window());
+         save_png(snapshot_screen(), "dialogs_font_dialog.png");
+         // The faces list has the focus: the next face.
+         tap(vk::down);
+     })
+        .then([] { chord(vk::menu, 'S'); }) // to the sizes
+        .key(vk::down)                      // 14 points
+        .then([] { chord(vk::menu, 'B'); }) // bold
+        .then([] { chord(vk::menu, 'C'); }) // to the colours
+        .key(vk::home)                      // black
+        .key(vk::down)                      // maroon
+        .then([] { save_png(snapshot_screen(), "dialogs_font_dialog_changed.png"); })
+        .key(vk::return_);
+    const std::optional<ChosenFont> r =
+        choose_font(0, initial_font(), rgb(0, 0, 255), choose_font_flags::effects);
+    EXPECT_EQ(title, "Font");
+    EXPECT_EQ(s.left(), 0u);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->font.face_name, "DejaVu Sans Mono");
+    EXPECT_EQ(r->font.height, -19);
+    EXPECT_EQ(r->font.weight, 700);
+    EXPECT_FALSE(r->font.italic);
+    EXPECT_EQ(r->color, rgb(128, 0, 0));
+}
+
+TEST_F(FontDialog, CancelAnswersNothingAndLeavesNoObjects) {
+    const std::size_t objects = live_gdi_objects();
+    Script s;
+    s.key(vk::escape);
+    EXPECT_FALSE(choose_font(0, initial_font(), 0, 0));
+    // Without effects the colour comes back as it was given.
+    s.key(vk::return_);
+    const std::optional<ChosenFont> r = choose_font(0, initial_font(), rgb(1, 2, 3), 0);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->color, rgb(1, 2, 3));
+    EXPECT_EQ(r->font.face_name, "DejaVu Sans");
+    EXPECT_EQ(r->font.height, -16);
+    EXPECT_EQ(live_gdi_objects(), objects);
+}
+
+} // namespace
