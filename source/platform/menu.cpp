@@ -212,8 +212,8 @@ bool insert_menu(Handle menu, std::uint32_t item, std::uint32_t flags, std::uint
         set_error(error::invalid_menu_handle);
         return false;
     }
-    std::optional<MenuEntry> e = make_entry(menu, flags & ~menu_flag::by_position, id_or_submenu,
-                                            text, bitmap);
+    std::optional<MenuEntry> e =
+        make_entry(menu, flags & ~menu_flag::by_position, id_or_submenu, text, bitmap);
     if (!e) return false;
     if (flags & menu_flag::by_position) {
         m = menu_object(menu);
@@ -246,8 +246,8 @@ bool modify_menu(Handle menu, std::uint32_t item, std::uint32_t flags, std::uint
         set_error(error::invalid_menu_handle);
         return false;
     }
-    std::optional<MenuEntry> e = make_entry(ref->menu, flags & ~menu_flag::by_position,
-                                            id_or_submenu, text, bitmap);
+    std::optional<MenuEntry> e =
+        make_entry(ref->menu, flags & ~menu_flag::by_position, id_or_submenu, text, bitmap);
     if (!e) return false;
     MenuEntry* old = entry_at(*ref);
     if (!old) return false;
@@ -293,8 +293,7 @@ std::optional<std::uint32_t> enable_menu_item(Handle menu, std::uint32_t item,
     return previous;
 }
 
-std::optional<std::uint32_t> check_menu_item(Handle menu, std::uint32_t item,
-                                             std::uint32_t flags) {
+std::optional<std::uint32_t> check_menu_item(Handle menu, std::uint32_t item, std::uint32_t flags) {
     std::optional<EntryRef> ref = find_entry(menu, item, flags);
     if (!ref) return std::nullopt;
     MenuEntry* e = entry_at(*ref);
@@ -385,8 +384,9 @@ bool set_menu_item_info(Handle menu, std::uint32_t item, ItemBy by, const MenuIt
     }
     MenuEntry changed = *entry_at(*ref);
     if (fields & item_field::submenu) {
-        if (info.submenu != 0 && (!menu_object(info.submenu) || reaches(info.submenu, ref->menu, 0) ||
-                                  depth_below(info.submenu, 1) > max_depth)) {
+        if (info.submenu != 0 &&
+            (!menu_object(info.submenu) || reaches(info.submenu, ref->menu, 0) ||
+             depth_below(info.submenu, 1) > max_depth)) {
             set_error(error::invalid_menu_handle);
             return false;
         }

@@ -24,9 +24,7 @@ struct MenuEntry {
     bool is_separator() const { return (type & menu_flag::separator) != 0; }
     bool opens_submenu() const { return (type & menu_flag::popup) != 0; }
     bool is_owner_drawn() const { return (type & menu_flag::owner_draw) != 0; }
-    bool is_inactive() const {
-        return (state & (menu_flag::grayed | menu_flag::disabled)) != 0;
-    }
+    bool is_inactive() const { return (state & (menu_flag::grayed | menu_flag::disabled)) != 0; }
 };
 
 struct MenuObject {

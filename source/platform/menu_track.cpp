@@ -17,14 +17,14 @@ using namespace detail;
 namespace {
 
 // ---- metrics of our own drawing ------------------------------------------------------------
-constexpr int popup_frame = 3;       // raised edge plus one pixel of menu colour
-constexpr int text_left = 21;        // the check-mark column comes before the text
-constexpr int text_right = 21;       // room for the submenu arrow after the text
-constexpr int accelerator_gap = 21;  // between an entry's text and its shortcut
-constexpr int separator_height = 9;  // a plain separator
-constexpr int check_allowance = 12;  // added to an owner-drawn entry's measured width
-constexpr int bar_item_padding = 8;  // each side of a menu bar entry's text
-constexpr int submenu_overlap = 3;   // a submenu covers this much of its parent's edge
+constexpr int popup_frame = 3;      // raised edge plus one pixel of menu colour
+constexpr int text_left = 21;       // the check-mark column comes before the text
+constexpr int text_right = 21;      // room for the submenu arrow after the text
+constexpr int accelerator_gap = 21; // between an entry's text and its shortcut
+constexpr int separator_height = 9; // a plain separator
+constexpr int check_allowance = 12; // added to an owner-drawn entry's measured width
+constexpr int bar_item_padding = 8; // each side of a menu bar entry's text
+constexpr int submenu_overlap = 3;  // a submenu covers this much of its parent's edge
 constexpr int max_entry_width = 4096;
 constexpr int max_entry_height = 1024;
 
@@ -114,10 +114,14 @@ std::uint32_t owner_draw_state(const MenuEntry& e, bool selected) {
     return s;
 }
 
+void draw_arrow(Handle dc, const Rect& r, ColorRef c);
+
 // Hands an owner-drawn entry to its owner, the DC reset to the menu font and colours first and
-// put back afterwards.
+// put back afterwards. The arrow of a submenu opener in a popup is ours to draw, in the text
+// colour the owner drew with.
+enum class Arrow { None, IfSubmenu };
 void draw_owner_entry(Handle owner, Handle menu, const MenuEntry& e, Handle dc, const Rect& r,
-                      bool selected, std::uint32_t action) {
+                      bool selected, std::uint32_t action, Arrow arrow) {
     const int saved = save_dc(dc);
     select_object(dc, menu_font());
     set_text_color(dc, sys_colour(gfx::SystemColor::MenuText));
@@ -133,6 +137,7 @@ void draw_owner_entry(Handle owner, Handle menu, const MenuEntry& e, Handle dc, 
     info.item_rect = r;
     info.item_data = e.item_data;
     send_message(owner, msg::draw_item, 0, reinterpret_cast<LParam>(&info));
+    if (arrow == Arrow::IfSubmenu && e.opens_submenu()) draw_arrow(dc, r, text_color(dc));
     if (saved) restore_dc(dc, saved);
 }
 
@@ -173,8 +178,8 @@ void draw_plain_entry(Handle dc, const MenuEntry& e, const Rect& r, bool selecte
     const int saved = save_dc(dc);
     select_object(dc, menu_font());
     const bool inactive = e.is_inactive();
-    const ColorRef back = selected ? sys_colour(gfx::SystemColor::Highlight)
-                                   : sys_colour(gfx::SystemColor::Menu);
+    const ColorRef back =
+        selected ? sys_colour(gfx::SystemColor::Highlight) : sys_colour(gfx::SystemColor::Menu);
     if (e.is_separator()) {
         fill(dc, r, sys_colour(gfx::SystemColor::Menu));
         const int y = r.top + r.height() / 2 - 1;
@@ -429,7 +434,7 @@ void paint_entry(const Tracker& t, const Level& l, std::size_t i, Handle dc, std
     const MenuEntry copy = *e;
     const bool selected = l.selected == i && !copy.is_separator();
     if (copy.is_owner_drawn())
-        draw_owner_entry(t.owner, l.menu, copy, dc, l.rects[i], selected, action);
+        draw_owner_entry(t.owner, l.menu, copy, dc, l.rects[i], selected, action, Arrow::IfSubmenu);
     else
         draw_plain_entry(dc, copy, l.rects[i], selected);
 }
@@ -443,7 +448,8 @@ void paint_level(const Tracker& t, const Level& l, Handle dc) {
         paint_entry(t, l, i, dc, owner_draw::action_draw_entire);
 }
 
-void repaint_entries(const Tracker& t, std::size_t level, std::initializer_list<std::size_t> which) {
+void repaint_entries(const Tracker& t, std::size_t level,
+                     std::initializer_list<std::size_t> which) {
     if (level >= t.levels.size()) return;
     const Handle w = t.levels[level].window;
     Handle dc = get_dc(w);
@@ -541,8 +547,8 @@ void select_in_level(Tracker& t, std::size_t level, std::optional<std::size_t> i
 
 // Opens `menu` as the next level with its top-left corner at `at`; the init-popup message and
 // the measuring come first.
-bool open_level(Tracker& t, Handle menu, std::uint32_t position, Point at, int flip_x,
-                int flip_y, std::uint32_t align) {
+bool open_level(Tracker& t, Handle menu, std::uint32_t position, Point at, int flip_x, int flip_y,
+                std::uint32_t align) {
     if (t.notify)
         send_message(t.owner, msg::init_menu_popup, menu,
                      make_long(static_cast<int>(position & 0xFFFF), t.system ? 1 : 0));
@@ -600,7 +606,8 @@ bool open_submenu(Tracker& t, std::size_t level, bool select_first) {
     if (!open_level(t, e->submenu, static_cast<std::uint32_t>(index), at,
                     parent.screen.left + submenu_overlap, r.bottom + popup_frame, 0))
         return false;
-    if (select_first) select_in_level(t, t.levels.size() - 1, first_selectable(t.levels.back()), false);
+    if (select_first)
+        select_in_level(t, t.levels.size() - 1, first_selectable(t.levels.back()), false);
     return true;
 }
 
@@ -1129,10 +1136,12 @@ void track_bar(Handle window_handle, std::optional<Point> at, unsigned char lett
         // No entry with that letter: there is no menu to be in.
         if (!t.bar_selected && t.levels.empty()) t.done = true;
     } else if (MenuObject* m = menu_object(bar)) {
-        select_bar(t, step_selection(m->entries.size(), std::nullopt, 1, [&](std::size_t i) {
-                       const MenuEntry* e = bar_entry(t, i);
-                       return e && !e->is_separator();
-                   }),
+        select_bar(t,
+                   step_selection(m->entries.size(), std::nullopt, 1,
+                                  [&](std::size_t i) {
+                                      const MenuEntry* e = bar_entry(t, i);
+                                      return e && !e->is_separator();
+                                  }),
                    false);
     }
     finish(t);
@@ -1146,7 +1155,8 @@ std::optional<std::uint32_t> track_popup_menu(Handle menu, std::uint32_t flags, 
                                               Handle owner) {
     if (!is_menu(menu) || !is_window(owner)) {
         if (System* s = sys_if_running())
-            s->last_error = is_menu(menu) ? error::invalid_window_handle : error::invalid_menu_handle;
+            s->last_error =
+                is_menu(menu) ? error::invalid_window_handle : error::invalid_menu_handle;
         return std::nullopt;
     }
     if (current) return std::nullopt; // one menu at a time
@@ -1208,7 +1218,7 @@ void paint_menu_bar(Handle window_handle, Handle dc) {
         if (r.empty()) continue;
         if (e.is_owner_drawn())
             draw_owner_entry(window_handle, bar, e, dc, rects[i], selected,
-                             owner_draw::action_draw_entire);
+                             owner_draw::action_draw_entire, Arrow::None);
         else
             draw_bar_entry(dc, e, rects[i], selected);
     }

@@ -1,0 +1,152 @@
+// Menu costs: building and ending the six-item popup the folder demonstration builds on every
+// right click, and opening, drawing and closing it, each against a memcpy of the popup's pixels
+// (one full repaint of its frame).
+#include "classes/menu.h"
+#include "classes/window.h"
+#include "platform/menu.h"
+#include "platform/session.h"
+#include "platform/window_system.h"
+#include "winapi/app.h"
+#include "winapi/gdiobj.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace korvel;
+namespace pf = korvel::platform;
+
+namespace {
+
+void start() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    pf::SessionOptions o;
+    o.backend = pf::BackendKind::Headless;
+    pf::initialize(o);
+}
+
+std::shared_ptr<TMenu> six_tabs() {
+    MENUBEGIN(true, false, nullptr, true);
+    for (int i = 1; i <= 6; ++i)
+        MENUADDITEM("Tab " + std::to_string(i), std::nullopt, i % 2 == 1, std::nullopt,
+                    [](TMenuItem&) {});
+    return MENUEND();
+}
+
+void build_end() {
+    six_tabs()->End();
+}
+
+std::shared_ptr<TWindow>& owner() {
+    static std::shared_ptr<TWindow> w;
+    if (!w) {
+        w = std::make_shared<TWindow>();
+        w->New(0, 0, 399, 599, "bench", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+               std::nullopt, std::nullopt, 0, NRGB(240, 240, 240), nullptr, std::nullopt,
+               std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    }
+    return w;
+}
+
+// Every time the menu waits for input, the user presses Esc.
+void press_escape_when_asked() {
+    pf::set_idle_handler([] {
+        if (pf::menu_tracking_owner() == 0) return false;
+        pf::inject_key(pf::vk::escape, pf::KeyAction::Press);
+        pf::inject_key(pf::vk::escape, pf::KeyAction::Release);
+        return true;
+    });
+}
+
+std::shared_ptr<TMenu>& kept_popup() {
+    static std::shared_ptr<TMenu> m;
+    if (!m) m = six_tabs();
+    return m;
+}
+
+pf::Size popup_size;
+
+void open_draw_close() {
+    kept_popup()->Activate(20, 20, owner(), false);
+}
+
+// The size of the popup as it shows: measured once, during one activation.
+pf::Size measure_popup() {
+    pf::Size size;
+    pf::set_idle_handler([&size] {
+        if (pf::menu_tracking_owner() == 0) return false;
+        for (Handle t : pf::top_level_windows())
+            if (pf::class_name_of(t) == "#32768") {
+                const pf::Rect r = pf::window_rect(t);
+                size = {r.width(), r.height()};
+            }
+        pf::inject_key(pf::vk::escape, pf::KeyAction::Press);
+        pf::inject_key(pf::vk::escape, pf::KeyAction::Release);
+        return true;
+    });
+    kept_popup()->Activate(20, 20, owner(), false);
+    press_escape_when_asked();
+    return size;
+}
+
+template <class F> double ns_per_call(F&& fn, int calls) {
+    using clock = std::chrono::steady_clock;
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        auto t0 = clock::now();
+        for (int i = 0; i < calls; ++i)
+            fn();
+        auto t1 = clock::now();
+        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
+    }
+    return best;
+}
+
+void BM_BuildAndEndSixItemPopup(benchmark::State& state) {
+    start();
+    for (auto _ : state)
+        build_end();
+}
+BENCHMARK(BM_BuildAndEndSixItemPopup);
+
+void BM_OpenDrawCloseSixItemPopup(benchmark::State& state) {
+    start();
+    press_escape_when_asked();
+    for (auto _ : state)
+        open_draw_close();
+}
+BENCHMARK(BM_OpenDrawCloseSixItemPopup);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    start();
+    popup_size = measure_popup();
+    const double build = ns_per_call(build_end, 500);
+    const double open = ns_per_call(open_draw_close, 100);
+    const std::size_t pixels =
+        static_cast<std::size_t>(std::max(1, popup_size.width) * std::max(1, popup_size.height));
+    std::vector<std::uint32_t> a(pixels), b(pixels, 0x12345678u);
+    const double copy = ns_per_call(
+        [&] {
+            std::memcpy(a.data(), b.data(), a.size() * 4);
+            benchmark::DoNotOptimize(a.data());
+        },
+        2000);
+    std::printf("popup %dx%d: memcpy %.0f ns, build+end %.0f ns, open+draw+close %.0f ns\n",
+                popup_size.width, popup_size.height, copy, build, open);
+    std::printf("RATIO menu_build_end_vs_popup_copy %.2f\n", build / copy);
+    std::printf("RATIO menu_open_draw_close_vs_popup_copy %.2f\n", open / copy);
+    kept_popup()->End();
+    benchmark::Shutdown();
+    return 0;
+}
