@@ -300,7 +300,7 @@ public:
     virtual void SetFocus();
     virtual void Enable();
     virtual void Disable();
-    void Refresh(bool lErase = true);
+    virtual void Refresh(bool lErase = true);
     bool PostMsg(Msg nMsg, WParam nWParam = 0, LParam nLParam = 0);
     LResult SendMsg(Msg nMsg, WParam nWParam = 0, LParam nLParam = 0);
     std::string GetText() const;

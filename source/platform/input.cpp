@@ -613,6 +613,12 @@ Point cursor_pos() {
     return sys().cursor;
 }
 
+void set_cursor_shape(int shape) {
+    System& s = sys();
+    if (s.backend && shape >= 0 && shape <= static_cast<int>(CursorShape::Hand))
+        s.backend->set_cursor(static_cast<CursorShape>(shape));
+}
+
 Handle window_from_point(Point screen) {
     return hit_test(screen, nullptr);
 }

@@ -290,9 +290,9 @@ std::optional<PageRect> change_order(TabGeometry& g, int nOption, const FolderBo
     return PageRect{saturate(top), saturate(left), saturate(width), saturate(bottom)};
 }
 
-PagePlacement page_placement(const PageRect& rect, int previous_top) {
+PagePlacement page_placement(const PageRect& rect) {
     return {rect.top, rect.left, std::max(0, rect.width),
-            saturate(std::max<i64>(0, i64{rect.bottom} - previous_top))};
+            saturate(std::max<i64>(0, i64{rect.bottom} - rect.top))};
 }
 
 std::optional<PagePlacement> default_page_rect(const TabGeometry& g, const FolderBox& folder,
@@ -428,11 +428,10 @@ bool point_on_bitmap(const TabGeometry& g, int n, int nFolderHeight, int bmp_wid
     return pos->row < r && r < pos->row + bmp_height && pos->col < c && c < pos->col + bmp_width;
 }
 
-ArgValue CHECKARRAY(ArgValue x) {
-    if (auto* list = std::get_if<ArgValue::List>(&x.value); list && list->size() == 1) {
-        if (auto* inner = std::get_if<ArgValue::List>(&list->front().value))
-            return ArgValue(ArgValue::List(std::move(*inner)));
-    }
+Value CHECKARRAY(Value x) {
+    const ValueList& list = x.AsList();
+    if (x.IsList() && list.size() == 1 && list.front().IsList())
+        return Value(list.front().AsList());
     return x;
 }
 

@@ -8,11 +8,12 @@
 // framework exposes (aLines, aOrder, nOption, tab arguments) are 1-based; out-of-range numbers are
 // ignored everywhere.
 
+#include "classes/value.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace korvel {
@@ -107,9 +108,9 @@ struct PagePlacement {
 // answered, while the geometry has no rows. A nOption found in no row leaves the order alone.
 std::optional<PageRect> change_order(TabGeometry& geometry, int nOption, const FolderBox& box);
 
-// Where a page goes given the page rectangle and the page's top before the move: the height is
-// measured from that previous top, so a page whose top changes is corrected by the next reorder.
-PagePlacement page_placement(const PageRect& rect, int previous_top);
+// Where a page goes given the page rectangle: its height runs from the new top to the bottom, so
+// a page that moves when the number of rows changes still ends on the folder's bottom.
+PagePlacement page_placement(const PageRect& rect);
 
 // Initial rectangle of every page when the folder is completed; rows_before is the number of rows
 // before the first computation (0 on a fresh folder). Nothing while the geometry has no rows.
@@ -177,26 +178,8 @@ int tab_at_point(const TabGeometry& geometry, const std::vector<bool>& aVisible,
 bool point_on_bitmap(const TabGeometry& geometry, int n, int nFolderHeight, int bmp_width,
                      int bmp_height, int align, int row, int col);
 
-// A list argument as the folder's constructor receives it: absent, a logical, a number, a text or
-// a list of such values.
-struct ArgValue {
-    using List = std::vector<ArgValue>;
-    std::variant<std::monostate, bool, double, std::string, List> value;
-
-    ArgValue() = default;
-    ArgValue(bool b) : value(b) {}
-    ArgValue(int n) : value(static_cast<double>(n)) {}
-    ArgValue(double n) : value(n) {}
-    ArgValue(const char* text) : value(std::string(text)) {}
-    ArgValue(std::string text) : value(std::move(text)) {}
-    ArgValue(List list) : value(std::move(list)) {}
-
-    bool is_list() const { return std::holds_alternative<List>(value); }
-    bool operator==(const ArgValue& other) const { return value == other.value; }
-};
-
 // A list whose only element is itself a list stands for that inner list; anything else is
 // returned unchanged.
-ArgValue CHECKARRAY(ArgValue x);
+Value CHECKARRAY(Value x);
 
 } // namespace korvel

@@ -396,6 +396,27 @@ int NWNDCHRHEIGHT(Handle hWnd, Handle hFont) {
     return tm.height;
 }
 
+int GETTEXTWIDTH(Handle hDC, const std::string& cText, Handle hFont) {
+    const Handle active = pf::get_active_window();
+    const bool own = hDC == 0;
+    if (own) hDC = pf::get_dc(active);
+    const Handle old = hFont ? pf::select_object(hDC, hFont) : 0;
+    pf::Size size;
+    pf::get_text_extent(hDC, cText, &size);
+    if (old) pf::select_object(hDC, old);
+    if (own) pf::release_dc(active, hDC);
+    return size.width;
+}
+
+int GETTEXTHEIGHT() {
+    const Handle active = pf::get_active_window();
+    const Handle dc = pf::get_dc(active);
+    pf::TextMetricsInfo tm;
+    pf::get_text_metrics(dc, &tm);
+    pf::release_dc(active, dc);
+    return tm.height;
+}
+
 // ---- capturing images ----------------------------------------------------------------------
 
 Handle WNDBITMAP(Handle hWnd) {

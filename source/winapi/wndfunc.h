@@ -73,6 +73,10 @@ void WSAY(Handle hWnd, Handle hDC, int nRow, int nCol, const std::string& cText,
 void WSAYRECT(Handle hWnd, Handle hDC, int nRow, int nCol, const std::string& cText,
               Opt<Color> nClrFore, Opt<Color> nClrBack, int nWidth);
 int NWNDCHRHEIGHT(Handle hWnd, Handle hFont = 0);
+// The width of a text drawn with a font (on the active window's device context when hDC is 0).
+int GETTEXTWIDTH(Handle hDC, const std::string& cText, Handle hFont = 0);
+// The character height of the font selected in the active window's device context.
+int GETTEXTHEIGHT();
 
 // ---- capturing images ----------------------------------------------------------------------
 Handle WNDBITMAP(Handle hWnd);

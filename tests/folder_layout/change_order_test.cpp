@@ -98,11 +98,12 @@ TEST(ChangeOrder, NothingWithoutRows) {
     EXPECT_FALSE(default_page_rect(bad, {}, 0));
 }
 
-TEST(ChangeOrder, PagePlacementMeasuresFromThePreviousTop) {
-    const PageRect rect{51, 2, 295, 298};
-    EXPECT_EQ(page_placement(rect, 2), (PagePlacement{51, 2, 295, 296}));
-    EXPECT_EQ(page_placement(rect, 51), (PagePlacement{51, 2, 295, 247}));
-    EXPECT_EQ(page_placement({400, 2, -5, 298}, 400), (PagePlacement{400, 2, 0, 0}));
+// A page that moves down when a row is added keeps its bottom on the folder's: the height is
+// measured from the new top, never from where the page was before.
+TEST(ChangeOrder, PagePlacementMeasuresFromTheNewTop) {
+    EXPECT_EQ(page_placement({51, 2, 295, 298}), (PagePlacement{51, 2, 295, 247}));
+    EXPECT_EQ(page_placement({2, 2, 295, 298}), (PagePlacement{2, 2, 295, 296}));
+    EXPECT_EQ(page_placement({400, 2, -5, 298}), (PagePlacement{400, 2, 0, 0}));
 }
 
 TEST(ChangeOrder, DefaultPageRectangles) {

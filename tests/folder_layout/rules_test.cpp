@@ -118,17 +118,17 @@ TEST(Rules, LayoutNames) {
 }
 
 TEST(Rules, CheckArray) {
-    using List = ArgValue::List;
-    const ArgValue flat = List{"One", "Two"};
-    EXPECT_EQ(CHECKARRAY(List{flat}), flat);
+    using List = ValueList;
+    const Value flat = List{Value("One"), Value("Two")};
+    EXPECT_EQ(CHECKARRAY(Value(List{flat})), flat);
     EXPECT_EQ(CHECKARRAY(flat), flat);
-    EXPECT_EQ(CHECKARRAY(List{ArgValue(List{})}), ArgValue(List{}));
-    const ArgValue two_lists = List{List{"a"}, List{"b"}};
+    EXPECT_EQ(CHECKARRAY(Value(List{Value(List{})})), Value(List{}));
+    const Value two_lists = List{Value(List{Value("a")}), Value(List{Value("b")})};
     EXPECT_EQ(CHECKARRAY(two_lists), two_lists);
-    const ArgValue one_text = List{"a"};
+    const Value one_text = List{Value("a")};
     EXPECT_EQ(CHECKARRAY(one_text), one_text);
-    EXPECT_EQ(CHECKARRAY(ArgValue(3)), ArgValue(3));
-    EXPECT_EQ(CHECKARRAY(ArgValue()), ArgValue());
+    EXPECT_EQ(CHECKARRAY(Value(3)), Value(3));
+    EXPECT_EQ(CHECKARRAY(Value()), Value());
 }
 
 TEST(Rules, GetAlign) {

@@ -1,0 +1,785 @@
+#include "classes/dialog.h"
+
+#include "classes/brush.h"
+#include "classes/font.h"
+#include "function/errsys.h"
+#include "platform/dialog.h"
+#include "platform/window_system.h"
+#include "winapi/app.h"
+#include "winapi/gdiobj.h"
+#include "winapi/native.h"
+#include "winapi/wndfunc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace korvel {
+
+namespace pf = platform;
+
+namespace {
+
+struct DialogState {
+    int activations = 0; // Activate calls in progress
+    bool help_guard = false;
+    bool esc = true;
+    bool center_on_parent = false;
+    // Pending modal dialogs, each with the window it has been bound to.
+    struct Pending {
+        std::shared_ptr<TDialog> dialog;
+        Handle hWnd = 0;
+    };
+    std::vector<Pending> modal;
+    std::shared_ptr<TDialog> creating; // the modeless dialog being created
+};
+
+DialogState& ds() {
+    static DialogState s;
+    return s;
+}
+
+constexpr std::size_t max_modal = 50;
+
+void put16(std::string& s, std::uint16_t v) {
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+void put32(std::string& s, std::uint32_t v) {
+    put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
+    put16(s, static_cast<std::uint16_t>(v >> 16));
+}
+void put_wide(std::string& s, const std::string& text) {
+    for (unsigned char c : text)
+        put16(s, c);
+    put16(s, 0);
+}
+void pad4(std::string& s) {
+    while (s.size() % 4)
+        s.push_back('\0');
+}
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A handler's answer as a dialog procedure answers: the number itself; nothing is FALSE.
+LResult dialog_answer(const HResult& r) {
+    return r.value_or(0);
+}
+
+LResult modal_dialog_proc(Handle hDlg, Msg nMsg, WParam w, LParam l) {
+    DialogState& s = ds();
+    std::shared_ptr<TDialog> dlg;
+    for (auto& p : s.modal)
+        if (p.hWnd == hDlg) dlg = p.dialog;
+    if (!dlg) {
+        for (auto it = s.modal.rbegin(); it != s.modal.rend(); ++it)
+            if (it->hWnd == 0) {
+                it->hWnd = hDlg;
+                dlg = it->dialog;
+                break;
+            }
+    }
+    if (!dlg) return 0;
+    try {
+        return dialog_answer(
+            dlg->HandleEvent(nMsg, w, nMsg == WM_INITDIALOG ? static_cast<LParam>(hDlg) : l));
+    } catch (const std::exception& e) {
+        EvalErrorBlock(ErrorFromException(e));
+    } catch (...) {
+        EvalErrorBlock(ErrorFromUnknownException());
+    }
+    return 0;
+}
+
+LResult modeless_dialog_proc(Handle hDlg, Msg nMsg, WParam w, LParam l) {
+    std::shared_ptr<TDialog> dlg = ds().creating;
+    if (!dlg) return 0; // after creation the object answers through the shared procedure
+    try {
+        HResult r =
+            dlg->HandleEvent(nMsg, w, nMsg == WM_INITDIALOG ? static_cast<LParam>(hDlg) : l);
+        // Only a true logical answer counts during creation.
+        return nMsg == WM_INITDIALOG && r && *r ? 1 : 0;
+    } catch (const std::exception& e) {
+        EvalErrorBlock(ErrorFromException(e));
+    } catch (...) {
+        EvalErrorBlock(ErrorFromUnknownException());
+    }
+    return 0;
+}
+
+void raise_create_error(const TDialog& d) {
+    std::string op = "\r\n" + std::string(22, ' ');
+    if (!d.cResName.IsAbsent() && !(d.cResName.IsText() && d.cResName.AsText().empty())) {
+        op += "Resource: ";
+        if (d.cResName.IsNumber())
+            op += std::to_string(d.cResName.AsInt());
+        else
+            op += d.cResName.AsText();
+    } else {
+        op += "Title: " + d.cCaption.value_or("");
+    }
+    KvRaise(3, op);
+}
+
+bool has_resource_name(const Value& v) {
+    return v.IsNumber() || (v.IsText() && !v.AsText().empty());
+}
+
+} // namespace
+
+// ---- settings and native functions ---------------------------------------------------------
+
+bool SETDIALOGESC(Opt<bool> lOn) {
+    const bool old = ds().esc;
+    if (lOn) ds().esc = *lOn;
+    return old;
+}
+
+bool SETCENTERONPARENT(Opt<bool> lOn) {
+    const bool old = ds().center_on_parent;
+    if (lOn) ds().center_on_parent = *lOn;
+    return old;
+}
+
+std::string CDLG2CHR(int nItems, int nTop, int nLeft, int nBottom, int nRight,
+                     const std::string& cCaption, std::uint32_t nStyle, Opt<int> nPointSize,
+                     Opt<std::string> cFaceName) {
+    std::uint32_t style = nStyle, ex_style = 0;
+    if (style == 2) {
+        style = 0x80000002;
+        ex_style = 0x20;
+    } else if (style == 0x10000000) {
+        style = 0xC0000000;
+    }
+    const bool font = nPointSize.has_value() && cFaceName.has_value();
+    if (font) style |= 0x40; // the header carries a font
+    std::string s;
+    put32(s, style);
+    put32(s, ex_style);
+    put16(s, static_cast<std::uint16_t>(nItems));
+    put16(s, static_cast<std::uint16_t>(nLeft));
+    put16(s, static_cast<std::uint16_t>(nTop));
+    put16(s, static_cast<std::uint16_t>(nRight - nLeft + 1));
+    put16(s, static_cast<std::uint16_t>(nBottom - nTop + 1));
+    put16(s, 0); // no menu
+    put16(s, 0); // the system dialog class
+    // The header, caption and font part together fit in 250 bytes: longer texts are cut.
+    std::string caption = cCaption;
+    std::string face = font ? *cFaceName : std::string();
+    const std::size_t room = 250 - 22 - 2 - (font ? 4 : 0);
+    if (caption.size() * 2 + face.size() * 2 > room) {
+        const std::size_t face_room = std::min(face.size(), room / 4);
+        face.resize(face_room);
+        caption.resize(std::min(caption.size(), (room - face.size() * 2) / 2));
+    }
+    put_wide(s, caption);
+    if (font) {
+        put16(s, static_cast<std::uint16_t>(*nPointSize));
+        put_wide(s, face);
+    }
+    pad4(s);
+    return s;
+}
+
+std::uint32_t GETDLGBASEUNITS() {
+    return pf::dialog_base_units();
+}
+
+int KvModalDepth() {
+    return static_cast<int>(ds().modal.size());
+}
+
+int DIALOGBOX(Handle, const Value&, Handle, std::shared_ptr<TDialog>) {
+    // There are no dialog resources in this platform: a dialog by resource name cannot be made.
+    return 65535;
+}
+
+int DIALOGBOXINDIRECT(Handle hInst, const std::string& cTemplate, Handle hOwner,
+                      std::shared_ptr<TDialog> oDlg) {
+    if (cTemplate.empty()) return 0;
+    DialogState& s = ds();
+    // A dialog beyond the fiftieth would run without its object: it is refused.
+    if (s.modal.size() >= max_modal) return 65535;
+    const bool was_running = LWRUNNING();
+    KvSetLoopRunning(true);
+    s.modal.push_back({oDlg, 0});
+    const std::size_t pushed = s.modal.size();
+    std::optional<LResult> r =
+        pf::dialog_box_indirect(hInst, bytes_of(cTemplate), hOwner, &modal_dialog_proc, 0);
+    if (s.modal.size() >= pushed)
+        s.modal.erase(s.modal.begin() + static_cast<std::ptrdiff_t>(pushed - 1));
+    KvSetLoopRunning(was_running);
+    if (!r) return 65535;
+    return static_cast<int>(*r & 0xFFFF);
+}
+
+Handle CREATEDLG(Handle, const Value&, Handle, std::shared_ptr<TDialog>) {
+    return 0;
+}
+
+Handle CREATEDLGINDIRECT(Handle hInst, const std::string& cTemplate, Handle hOwner,
+                         std::shared_ptr<TDialog> oDlg) {
+    if (cTemplate.empty()) return 0;
+    DialogState& s = ds();
+    std::shared_ptr<TDialog> previous = std::exchange(s.creating, oDlg);
+    const Handle h =
+        pf::create_dialog_indirect(hInst, bytes_of(cTemplate), hOwner, &modeless_dialog_proc, 0);
+    s.creating = std::move(previous);
+    return h;
+}
+
+bool ENDDIALOG(Handle hWnd, int nResult) {
+    return pf::end_dialog(hWnd, nResult);
+}
+
+namespace {
+LResult transparent_static_proc(Handle h, Msg m, WParam w, LParam l) {
+    const auto previous = static_cast<Handle>(pf::get_prop(h, "__KVTRANS"));
+    switch (m) {
+    case WM_ERASEBKGND:
+        return 1;
+    case 0x0128: { // update UI state
+        LResult r = pf::call_window_proc(previous, h, m, w, l);
+        pf::invalidate_rect(h, nullptr, true);
+        return r;
+    }
+    case WM_PAINT: {
+        pf::PaintInfo pi;
+        Handle dc = pf::begin_paint(h, &pi);
+        const std::string text = pf::window_text(h);
+        pf::set_bk_mode(dc, pf::transparent_mode);
+        pf::select_object(dc, pf::stock_object(pf::stock::default_gui_font));
+        if (Handle font = static_cast<Handle>(pf::send_message(h, WM_GETFONT, 0, 0)))
+            pf::select_object(dc, font);
+        pf::send_message(pf::get_parent(h), WM_CTLCOLORSTATIC, dc, h);
+        const std::uint32_t style = static_cast<std::uint32_t>(pf::get_window_long(h, GWL_STYLE));
+        pf::Rect r = pf::client_rect(h);
+        if ((style & 7) == 7) {
+            WNDBOXRAISED(dc, r.top, r.left, r.bottom - 1, r.right - 1);
+        } else {
+            std::uint32_t flags = 0x10;
+            if ((style & 0xC) == 0xC)
+                flags = 0;
+            else if ((style & 3) == 1)
+                flags |= 1;
+            else if ((style & 3) == 2)
+                flags |= 2;
+            pf::draw_text(dc, text, &r, flags);
+        }
+        pf::end_paint(h, pi);
+        return 0;
+    }
+    default:
+        return pf::call_window_proc(previous, h, m, w, l);
+    }
+}
+} // namespace
+
+void FIXSAYS(Handle hDlg) {
+    static const Handle proc = pf::register_window_proc(&transparent_static_proc);
+    for (Handle child : pf::child_windows(hDlg)) {
+        if (GETCLASSNAME(child) != "STATIC") continue;
+        const auto style = static_cast<std::uint32_t>(pf::get_window_long(child, GWL_STYLE));
+        if ((style & 3) == 3) continue; // an icon
+        if (pf::get_prop(child, "__KVTRANS")) continue;
+        const auto old = static_cast<Handle>(pf::set_window_long(child, GWL_WNDPROC, proc));
+        pf::set_prop(child, "__KVTRANS", old);
+    }
+}
+
+// ---- TDialog -------------------------------------------------------------------------------
+
+TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<int> nRight_,
+                      Opt<std::string> cCaption_, Value cResName_, Opt<Handle> hResources_,
+                      bool lVbx_, Opt<std::uint32_t> nStyle_, Opt<Color> nClrText_,
+                      Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_,
+                      std::shared_ptr<TWindow> oWnd_, bool lPixels, std::shared_ptr<TObject> oIcon_,
+                      std::shared_ptr<TFont> oFont_, Opt<int> nHelpId_, int nWidth_, int nHeight_,
+                      bool lTransparent_) {
+    int top = nTop_.value_or(0), left = nLeft_.value_or(0), bottom = nBottom_.value_or(10),
+        right = nRight_.value_or(40);
+    if (nWidth_ != 0 || nHeight_ != 0) {
+        lPixels = true;
+        bottom = nHeight_;
+        right = nWidth_;
+    }
+    aControls.clear();
+    cResName = std::move(cResName_);
+    cCaption = std::move(cCaption_);
+    hResources = hResources_.value_or(0);
+    lModify = true;
+    lVbx = lVbx_;
+    lVisible = false;
+    nResult = Value(0);
+    nStyle = nStyle_.value_or(0x80 | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+    oWnd = std::move(oWnd_);
+    oIcon = std::move(oIcon_);
+    oFont = std::move(oFont_);
+    nLastKey = 0;
+    nHelpId = nHelpId_;
+    lResize16 = false;
+    lTransparent = lTransparent_;
+    SetColor(nClrText_.value_or(GETSYSCOLOR(18)), nClrBack_.value_or(GETSYSCOLOR(15)),
+             std::move(oBrush_));
+    if (lPixels) {
+        nTop = top;
+        nLeft = left;
+        nBottom = bottom;
+        nRight = right;
+    } else {
+        nTop = static_cast<int>(top * 15.1);
+        nLeft = static_cast<int>(left * 7.9);
+        nBottom = static_cast<int>(bottom * 15.1);
+        nRight = static_cast<int>(right * 7.9);
+    }
+    Register(CS_VREDRAW | CS_HREDRAW);
+    SETWNDDEFAULT(Self());
+    return *this;
+}
+
+TDialog& TDialog::Define(int t, int l, int b, int r, Opt<std::string> cCaption_,
+                         Opt<std::uint32_t> nStyle_, bool lVbx_, Opt<Color> nClrText_,
+                         Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_) {
+    hWnd = 0;
+    nTop = t;
+    nLeft = l;
+    nBottom = b;
+    nRight = r;
+    cCaption = std::move(cCaption_);
+    nStyle = nStyle_;
+    lVbx = lVbx_;
+    nLastKey = 0;
+    SetColor(nClrText_.value_or(GETSYSCOLOR(18)), nClrBack_.value_or(GETSYSCOLOR(15)),
+             std::move(oBrush_));
+    return *this;
+}
+
+void TDialog::Activate(Callback<int, int, int, TWindow&> bLClicked_, Callback<int, int> bMoved_,
+                       Callback<Handle, const std::string&, TWindow&> bPainted_, bool lCentered_,
+                       Callback<TWindow&> bValid_, bool lModal_, Callback<TWindow&> bInit_,
+                       Callback<int, int, int, TWindow&> bRClicked_, Callback<TDialog&> bWhen_,
+                       bool lResize16_) {
+    DialogState& s = ds();
+    nLastKey = 0;
+    ++s.activations;
+    Handle owner;
+    if (oWnd)
+        owner = oWnd->hWnd;
+    else if (s.activations > 1 || LWRUNNING())
+        owner = pf::get_active_window();
+    else
+        owner = GETWNDAPP();
+    lCentered = lCentered_;
+    lModal = lModal_;
+    bLClicked = std::move(bLClicked_);
+    bRClicked = std::move(bRClicked_);
+    bDialogWhen = std::move(bWhen_);
+    bValid = std::move(bValid_);
+    bInit = std::move(bInit_);
+    bPainted = std::move(bPainted_);
+    bMoved = std::move(bMoved_);
+    lResize16 = lResize16_;
+    nResult = Value{};
+    lValidating = false;
+    lVisible = true;
+    if (bDialogWhen && !bDialogWhen(*this).AsLogical(true)) {
+        nResult = Value(2);
+        lVisible = false;
+        --s.activations;
+        return;
+    }
+    const std::shared_ptr<TDialog> self = SelfDialog();
+    if (lModal) {
+        int r;
+        if (has_resource_name(cResName))
+            r = DIALOGBOX(hResources, cResName, owner, self);
+        else
+            r = DIALOGBOXINDIRECT(GETINSTANCE(),
+                                  cResData && !cResData->empty() ? *cResData : cToChar(owner),
+                                  owner, self);
+        if (r == 65535)
+            raise_create_error(*this);
+        else
+            nResult = Value(r);
+    } else if (aControls.empty() || CANREGDIALOG()) {
+        hWnd = has_resource_name(cResName)
+                   ? CREATEDLG(hResources, cResName, owner, self)
+                   : CREATEDLGINDIRECT(GETINSTANCE(), cToChar(owner), owner, self);
+        if (hWnd == 0) {
+            // Nothing more happens to a dialog that could not be made.
+            raise_create_error(*this);
+        } else {
+            if (!aControls.empty() && !REGDIALOG(hWnd)) {
+                pf::send_message(hWnd, WM_CLOSE, 0, 0);
+                std::fprintf(stderr, "Not possible to create more non-modal Dialogs\n");
+            } else {
+                pf::show_window(hWnd, SW_SHOWNORMAL);
+            }
+        }
+    } else {
+        std::fprintf(stderr, "Not possible to create more non-modal Dialogs\n");
+    }
+    --s.activations;
+    if (lModal) lVisible = false;
+}
+
+bool TDialog::End(int n) {
+    if (!lModal) {
+        pf::post_message(hWnd, WM_CLOSE, static_cast<WParam>(n), 0);
+    } else {
+        if (bValid && !bValid(*this).AsLogical(true)) return false;
+        nResult = Value(n);
+        ENDDIALOG(hWnd, n);
+    }
+    SYSREFRESH();
+    return true;
+}
+
+HResult TDialog::Close(WParam n) {
+    if (lModal) return std::nullopt;
+    if (bValid && !bValid(*this).AsLogical(true)) return LResult{0};
+    nResult = Value(static_cast<double>(n));
+    lVisible = false;
+    pf::destroy_window(hWnd);
+    return LResult{1};
+}
+
+bool TDialog::Initiate(Handle, Handle hDlg) {
+    if (hDlg) hWnd = hDlg;
+    if (!lModal) Link();
+    if (!oFont)
+        GetFont();
+    else
+        SetFont(oFont);
+    if (lTransparent) {
+        FIXSAYS(hWnd);
+        for (const auto& c : aControls) {
+            if (!c) continue;
+            static const char* keep[] = {"TGET",     "TMULTIGET", "TBTNBMP",  "TCOMBOBOX",
+                                         "TWBROWSE", "TCBROWSE",  "TXBROWSE", "TLISTBOX"};
+            const std::string cls = c->ClassName();
+            if (std::find(std::begin(keep), std::end(keep), cls) != std::end(keep) ||
+                c->IsKindOf("TXBROWSE"))
+                continue;
+            if (auto ctl = std::dynamic_pointer_cast<TControl>(c)) ctl->lTransparent = true;
+        }
+    }
+    const bool built_here = !has_resource_name(cResName) && !(cResData && !cResData->empty());
+    for (const auto& c : std::vector<std::shared_ptr<TWindow>>(aControls)) {
+        auto ctl = std::dynamic_pointer_cast<TControl>(c);
+        if (!ctl) continue;
+        ctl->Initiate(hWnd);
+        // Items of a template built here carry their pixels at twice the dialog's unit scale;
+        // put every control back on the pixel rectangle it was defined with.
+        if (built_here && ctl->hWnd)
+            pf::move_window(ctl->hWnd, ctl->nLeft, ctl->nTop, ctl->nRight - ctl->nLeft + 1,
+                            ctl->nBottom - ctl->nTop + 1, true);
+    }
+    if (lCentered) {
+        Handle ref = 0;
+        if (ds().center_on_parent) ref = oWnd ? oWnd->hWnd : (WNDMAIN() ? WNDMAIN()->hWnd : 0);
+        WNDCENTER(hWnd, ref);
+    } else if (built_here) {
+        TWindow::Move(nTop, nLeft);
+    }
+    if (cCaption) SetText(*cCaption);
+    if (bInit) {
+        Value v = bInit(*this);
+        if (v.IsLogical() && !v.AsLogical()) {
+            Help95();
+            AEvalWhen();
+            return false;
+        }
+    }
+    Help95();
+    AEvalWhen();
+    return true;
+}
+
+std::string TDialog::cToChar(Handle hWndOwner) {
+    const std::uint32_t b = GETDLGBASEUNITS();
+    const int hb = static_cast<int>(b & 0xFFFF), vb = static_cast<int>(b >> 16);
+    pf::Rect o{};
+    if (hWndOwner) o = pf::window_rect(hWndOwner);
+    // A child dialog's coordinates are relative to its parent's client area.
+    if (hWndOwner && (nStyle.value_or(0) & WS_CHILD)) {
+        const pf::Point c = pf::client_to_screen(hWndOwner, {0, 0});
+        o = {c.x, c.y, c.x, c.y};
+    }
+    std::string t = CDLG2CHR(static_cast<int>(aControls.size()), 8 * (nTop - o.top) / vb,
+                             4 * (nLeft - o.left) / hb, 8 * (nBottom - o.top) / vb,
+                             4 * (nRight - o.left) / hb, cCaption.value_or(""), nStyle.value_or(0));
+    for (const auto& c : aControls)
+        if (auto ctl = std::dynamic_pointer_cast<TControl>(c)) t += ctl->cToChar();
+    return t;
+}
+
+void TDialog::DefControl(std::shared_ptr<TWindow> oCtl) {
+    if (!oCtl) return;
+    if (!oCtl->nId) oCtl->nId = static_cast<std::uint64_t>(TControl::GetNewId());
+    for (const auto& c : aControls)
+        if (c && c->nId == oCtl->nId) {
+            char text[32];
+            std::snprintf(text, sizeof text, "No: %6llu",
+                          static_cast<unsigned long long>(*oCtl->nId));
+            KvRaise(2, text);
+            return;
+        }
+    aControls.push_back(oCtl);
+    oCtl->hWnd = 0;
+}
+
+Handle TDialog::GetHotPos(int nChar, Handle hWndExclude) {
+    const int key = std::tolower(nChar & 0xFF);
+    std::vector<Handle> kids = pf::child_windows(hWnd);
+    std::reverse(kids.begin(), kids.end()); // creation order
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+        const Handle h = kids[i];
+        if (h == hWndExclude || pf::get_parent(h) != hWnd || !pf::is_enabled(h)) continue;
+        const std::string text = pf::window_text(h);
+        const auto amp = text.find('&');
+        if (amp == std::string::npos || amp + 1 >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[amp + 1])) != key)
+            continue;
+        std::size_t j = i;
+        while (GETCLASSNAME(kids[j]) == "STATIC" && j + 1 < kids.size())
+            ++j;
+        return kids[j];
+    }
+    return 0;
+}
+
+Handle TDialog::GetItem(int nId) const {
+    return pf::dialog_item(hWnd, nId);
+}
+
+void TDialog::SetFont(std::shared_ptr<TFont> oNewFont) {
+    TWindow::SetFont(oNewFont);
+    if (!oFont || oFont->hFont == 0) return;
+    for (Handle child : pf::child_windows(hWnd))
+        pf::send_message(child, WM_SETFONT, oFont->hFont, 1);
+}
+
+void TDialog::SetControl(std::shared_ptr<TWindow> oCtl) {
+    oClient = std::move(oCtl);
+    ReSize();
+}
+
+void TDialog::ChangeFocus() {
+    pf::post_message(hWnd, UM_CHANGEFOCUS, 0, 0);
+}
+
+void TDialog::Help95() {
+    if (!lHelpIcon || *lHelpIcon) {
+        const auto ex = static_cast<std::uint32_t>(pf::get_window_long(hWnd, GWL_EXSTYLE));
+        pf::set_window_long(hWnd, GWL_EXSTYLE, ex | 0x400);
+    }
+}
+
+HResult TDialog::HandleEvent(Msg nMsg, WParam w, LParam l) {
+    switch (nMsg) {
+    case WM_INITDIALOG:
+        return Initiate(static_cast<Handle>(w), static_cast<Handle>(l)) ? 1 : 0;
+    case WM_PAINT:
+        return Display();
+    case 0x0318:
+        return LResult{1}; // print the client area
+    case WM_LBUTTONDOWN:
+        if (lHelpIcon.value_or(false)) return Help(0, 0);
+        break;
+    default:
+        break;
+    }
+    return TWindow::HandleEvent(nMsg, w, l);
+}
+
+HResult TDialog::Command(WParam nWParam, LParam nLParam) {
+    const int id = LOWORD(nWParam), code = HIWORD(nWParam);
+    const auto hCtl = static_cast<Handle>(nLParam);
+    if (oPopup) {
+        MenuCommand(nWParam, nLParam);
+        return std::nullopt;
+    }
+    if (hCtl == 0 && oMenu && code == 0 && id != 2) {
+        MenuCommand(nWParam, nLParam);
+        return std::nullopt;
+    }
+    if (hCtl && GETCLASSNAME(hCtl) == "TOOLBARWINDOW32") {
+        if (std::shared_ptr<TWindow> bar = OWNDFROMHWND(hCtl)) bar->Command(nWParam, nLParam);
+        return std::nullopt;
+    }
+    if (id == 0) return std::nullopt;
+    auto control_of = [&](Handle h) -> std::shared_ptr<TWindow> {
+        for (const auto& c : aControls)
+            if (c && c->hWnd == h) return c;
+        return nullptr;
+    };
+    if (code == 0) {
+        if (hCtl != 0 && id != 2) {
+            std::shared_ptr<TWindow> focused =
+                std::dynamic_pointer_cast<TWindow>(nResult.AsObject());
+            std::shared_ptr<TWindow> clicked = control_of(hCtl);
+            if (focused && focused->nId != static_cast<std::uint64_t>(id) && !focused->lValid() &&
+                !(clicked && clicked->lCancel))
+                return std::nullopt;
+            bool found = false;
+            for (const auto& c : aControls)
+                found = found || (c && c->nId == static_cast<std::uint64_t>(id));
+            if (found)
+                pf::send_message(hCtl, UM_CLICK, 0, 0);
+            else if (id == 1)
+                End(1);
+        } else {
+            if (id == 1) {
+                GoNextCtrl(pf::get_focus());
+            } else if (hCtl && control_of(hCtl)) {
+                pf::send_message(hCtl, UM_CLICK, 0, 0);
+            } else {
+                End(2);
+            }
+        }
+    } else if (code == 1) {
+        pf::send_message(hCtl, UM_CHANGE, 0, 0);
+    } else if (code == 8) {
+        pf::send_message(hCtl, UM_CLOSEUP, 0, 0);
+    }
+    return std::nullopt;
+}
+
+HResult TDialog::CtlColor(Handle hWndCtl, Handle hDC) {
+    if (oWnd && (oWnd->ClassName() == "TFOLDER" || oWnd->ClassName() == "TPAGES")) {
+        const std::string cls = GETCLASSNAME(hWndCtl);
+        if ((cls == "BUTTON" || cls == "STATIC") && ISAPPTHEMED()) {
+            LResult r = pf::send_message(hWndCtl, UM_COLOR, hDC, 0);
+            return r ? HResult(r) : std::nullopt;
+        }
+    }
+    return TWindow::CtlColor(hWndCtl, hDC);
+}
+
+HResult TDialog::Display() {
+    BeginPaint();
+    try {
+        Paint();
+    } catch (...) {
+        EndPaint();
+        throw;
+    }
+    EndPaint();
+    if (bStart) {
+        Callback<const Value&> start = std::move(bStart);
+        bStart = {};
+        start(Value{});
+    }
+    return LResult{0};
+}
+
+HResult TDialog::Paint() {
+    if (bPainted && hDC) return bPainted(*hDC, cPS.value_or(std::string()), *this).AsResult();
+    return std::nullopt;
+}
+
+HResult TDialog::EraseBkGnd(Handle hDC_) {
+    if (bEraseBkGnd) return bEraseBkGnd(hDC_).AsResult();
+    if (oBrush) {
+        FILLRECT(hDC_, GETCLIENTRECT(hWnd), oBrush->hBrush);
+        return LResult{1};
+    }
+    return std::nullopt;
+}
+
+bool TDialog::PassesEscape() const {
+    if (!ds().esc) return false;
+    if (!oWnd) return true;
+    return oWnd->IsKindOf("TMDICHILD") || oWnd->IsKindOf("TDIALOG") ||
+           oWnd->ClassName() == "TMDIFRAME";
+}
+
+HResult TDialog::KeyDown(int nKey, std::int64_t nFlags) {
+    if (nKey == VK_ESCAPE && PassesEscape()) {
+        End();
+        return LResult{0};
+    }
+    return TWindow::KeyDown(nKey, nFlags);
+}
+
+HResult TDialog::KeyChar(int nKey, std::int64_t nFlags) {
+    if (nKey == VK_ESCAPE && PassesEscape()) {
+        if (oWnd) End();
+        return LResult{0};
+    }
+    return TWindow::KeyChar(nKey, nFlags);
+}
+
+HResult TDialog::MouseMove(int nRow, int nCol, int nFlags) {
+    if (!lHelpIcon.value_or(false)) {
+        if (auto cur = std::dynamic_pointer_cast<TCursor>(oCursor))
+            cur->Show();
+        else
+            KvArrowCursor();
+    }
+    SetMsg(cMsg);
+    CheckToolTip();
+    if (bMMoved) return bMMoved(nRow, nCol, nFlags).AsResult();
+    return LResult{0};
+}
+
+HResult TDialog::SysCommand(WParam nCmd, LParam nLParam) {
+    const auto cmd = static_cast<std::uint32_t>(nCmd) & 0xFFF0;
+    if (cmd == SC_CLOSE && lModal) {
+        if (pf::get_capture()) pf::release_capture();
+        return LResult{0};
+    }
+    if (cmd == 0xF180) {
+        lHelpIcon = true;
+        return LResult{0};
+    }
+    return TWindow::SysCommand(nCmd, nLParam);
+}
+
+HResult TDialog::Help(WParam, LParam) {
+    DialogState& s = ds();
+    if (s.help_guard) return std::nullopt;
+    s.help_guard = true;
+    lHelpIcon = false;
+    HelpTopic();
+    s.help_guard = false;
+    return LResult{1};
+}
+
+HResult TDialog::GotFocus(Handle) {
+    lFocused = true;
+    if (bGotFocus) bGotFocus(*this);
+    return std::nullopt;
+}
+
+HResult TDialog::LostFocus(Handle hWndNew) {
+    lFocused = false;
+    if (bLostFocus) bLostFocus(*this, hWndNew);
+    return std::nullopt;
+}
+
+HResult TDialog::NcActivate(bool lActive_) {
+    if (bNcActivate) bNcActivate(lActive_, *this);
+    return std::nullopt;
+}
+
+// The same rule as for any window: 1 when the dialog may end.
+HResult TDialog::QueryEndSession() {
+    return End() ? 1 : 0;
+}
+
+HResult TDialog::Destroy() {
+    TWindow::Destroy();
+    if (!lModal) return LResult{1};
+    return std::nullopt;
+}
+
+void TDialog::AdjTop() {
+    WNDADJTOP(hWnd);
+}
+
+} // namespace korvel

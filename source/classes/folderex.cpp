@@ -1,0 +1,780 @@
+#include "classes/folderex.h"
+
+#include "classes/brush.h"
+#include "classes/font.h"
+#include "classes/menu.h"
+#include "function/errsys.h"
+#include "platform/gdi.h"
+#include "platform/window_system.h"
+#include "winapi/app.h"
+#include "winapi/bitmaps.h"
+#include "winapi/gdiobj.h"
+#include "winapi/native.h"
+#include "winapi/wndfunc.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvel {
+
+namespace pf = platform;
+
+namespace {
+
+constexpr Color kOutline = 0x7B6D63;
+constexpr Color kHighlight = 0xFFFFFF;
+constexpr std::uint32_t kTextFlags = 0x25; // single line, vertically centred, centred
+
+std::vector<Opt<int>> int_list(const Value& v) {
+    std::vector<Opt<int>> out;
+    for (const Value& e : v.AsList())
+        out.push_back(e.IsNumber() ? Opt<int>(static_cast<int>(e.AsInt())) : std::nullopt);
+    return out;
+}
+
+// The brush origin of a device context, set and put back to (0, 0) around a call.
+void with_origin(Handle hDC, int x, int y) {
+    pf::set_brush_org(hDC, x, y);
+}
+
+} // namespace
+
+// ---- construction --------------------------------------------------------------------------
+
+GradientDesc TFolderEx::DefaultGradient(int nLayout, int nState) {
+    const bool near = nLayout == 1 || nLayout == 2;
+    // States: 0 selected, 1 unselected, 2 over unselected, 3 over selected, 4 disabled.
+    switch (nState) {
+    case 0:
+        return near ? GradientDesc{{0.25, 0x00D7FF, 0x00ADCD}, {0.75, 0xFFFFFF, 0xFFFFFF}}
+                    : GradientDesc{{0.75, 0xFFFFFF, 0xFFFFFF}, {0.25, 0x00D7FF, 0x00ADCD}};
+    case 1:
+        return {{0.5, 0xFFFFFF, 0xF0F0F0}, {0.5, 0xF0F0F0, 0xC8C8C8}};
+    case 2:
+        return near ? GradientDesc{{0.25, 0xED9564, 0xED9564}, {0.75, 0xFFFFFF, 0xC8C8C8}}
+                    : GradientDesc{{0.75, 0xFFFFFF, 0xC8C8C8}, {0.25, 0xED9564, 0xED9564}};
+    case 3:
+        return near ? GradientDesc{{0.5, 0xC8C8C8, 0xF0F0F0}, {0.5, 0xF0F0F0, 0xFFFFFF}}
+                    : GradientDesc{{0.5, 0xFFFFFF, 0xF0F0F0}, {0.5, 0xF0F0F0, 0xC8C8C8}};
+    default:
+        return near ? GradientDesc{{1, 0xD3D3D3, 0xBEBEBE}} : GradientDesc{{1, 0xBEBEBE, 0xD3D3D3}};
+    }
+}
+
+void TFolderEx::SetDefColors(Opt<GradientDesc> aSel, Opt<GradientDesc> aUnsel,
+                             Opt<GradientDesc> aOverUnsel, Opt<GradientDesc> aOver,
+                             Opt<GradientDesc> aDis) {
+    aGradSel = aSel ? *aSel : DefaultGradient(nLayOut, 0);
+    aGradUnsel = aUnsel ? *aUnsel : DefaultGradient(nLayOut, 1);
+    aGradOverUnsel = aOverUnsel ? *aOverUnsel : DefaultGradient(nLayOut, 2);
+    aGradOver = aOver ? *aOver : DefaultGradient(nLayOut, 3);
+    aGradDis = aDis ? *aDis : DefaultGradient(nLayOut, 4);
+}
+
+void TFolderEx::MakeFont() {
+    const Handle gui = GETSTOCKOBJECT(17);
+    if (nLayOut == 2 || nLayOut == 4) {
+        std::optional<FontInfo> info = GETFONTINFO(gui);
+        const FontInfo fi = info.value_or(FontInfo{11, 0, false, "Tahoma"});
+        // The prompts of a vertical strip read upwards (LEFT) or downwards (RIGHT).
+        oFont = TFont::New(fi.cFaceName, fi.nWidth, -fi.nHeight, false, false,
+                           nLayOut == 2 ? 900 : -900);
+    } else {
+        oFont = TFont::Wrap(gui);
+    }
+}
+
+TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<int> nHeight_,
+                          std::shared_ptr<TWindow> oParent, Value aBitmaps_, bool lPixel,
+                          bool lDesign, Value aPrompts_, Opt<int> nFolderHeight_, Value aHelps_,
+                          Opt<int> nRound_, Callback<int, int, TFolderEx&> bAction_,
+                          Callback<TFolderEx&, int> bClrTabs_, Callback<TFolderEx&, int> bClrText_,
+                          Value aAlign_, bool lAdjust_, Opt<int> nSeparator_, Opt<int> nOption_,
+                          std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_,
+                          bool lStretch_, Opt<std::string> cLayout,
+                          Callback<TFolderEx&, int, int> bBmpAction_, Opt<int> nBright_) {
+    if (!oParent) oParent = GETWNDDEFAULT();
+    aPrompts_ = CHECKARRAY(aPrompts_);
+    aBitmaps_ = CHECKARRAY(aBitmaps_);
+    aHelps_ = CHECKARRAY(aHelps_);
+    aAlign_ = CHECKARRAY(aAlign_);
+    aPrompts.clear();
+    if (aPrompts_.IsAbsent())
+        aPrompts = {"One", "Two", "Three"};
+    else
+        for (const Value& p : aPrompts_.AsList())
+            aPrompts.push_back(p.AsText());
+    // A folder without tabs has nothing to show and no page to select: it is refused.
+    if (aPrompts.empty()) {
+        KvRaise(
+            6,
+            "\r\nClass: TFOLDEREX\r\nCaption: \r\nSystem Error: a folder needs at least one tab");
+        return *this;
+    }
+    const int n = TabCount();
+    const int width = nWidth_.value_or(300), height = nHeight_.value_or(200);
+    nStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+    nId = static_cast<std::uint64_t>(GetNewId());
+    oWnd = oParent;
+    nTop = lPixel ? nRow.value_or(0) : nRow.value_or(0) * 15;
+    nLeft = lPixel ? nCol.value_or(0) : nCol.value_or(0) * 6;
+    nRight = nLeft + width - 1;
+    nBottom = nTop + height - 1;
+    lDrag = lDesign;
+    lCaptured = false;
+    nOption = std::clamp(nOption_.value_or(1), 1, n);
+    nFolderHeight = nFolderHeight_.value_or(25);
+    nSeparator = nSeparator_.value_or(3);
+    nRound = nRound_.value_or(3);
+    lStretch = lStretch_;
+    lAdjust = lAdjust_;
+    nBright = nBright_.value_or(0);
+    nOver = nLastOver = nOverBmp = nBmpTopMargin = 0;
+    lWorking = false;
+    nLayOut = static_cast<int>(layout_from_name(cLayout.value_or("TOP")));
+    SetDefColors();
+
+    Register();
+    if (oParent && oParent->hWnd) {
+        Create();
+        oParent->AddControl(Self());
+    } else if (oParent) {
+        oParent->DefControl(Self());
+    }
+    if (lDesign) CheckDots();
+
+    aVisible.assign(static_cast<std::size_t>(n), true);
+    aEnable.assign(static_cast<std::size_t>(n), true);
+    oGeometry = {};
+    MakeFont();
+    oBrush = TBrush::New(std::nullopt, 0xFFFFFF);
+    bClrTabs =
+        bClrTabs_
+            ? std::move(bClrTabs_)
+            : Callback<TFolderEx&, int>([](TFolderEx& f, int tab) { return SetFldColors(f, tab); });
+    bClrText =
+        bClrText_ ? std::move(bClrText_) : Callback<TFolderEx&, int>([](TFolderEx& f, int tab) {
+            return f.aEnable[static_cast<std::size_t>(tab - 1)] ? Color{0x8B4215} : GETSYSCOLOR(17);
+        });
+    aAlign = int_list(aAlign_);
+    aHelps = int_list(aHelps_);
+    bAction = std::move(bAction_);
+    bPopup = std::move(bPopup_);
+    bBmpAction = std::move(bBmpAction_);
+    aDialogs.assign(static_cast<std::size_t>(n), nullptr);
+    LoadBitmaps(aBitmaps_);
+
+    const bool in_dialog = oParent && oParent->IsKindOf("TDIALOG");
+    for (int i = 1; i <= n; ++i) {
+        auto page = std::make_shared<TDialog>();
+        const Opt<int> help = static_cast<std::size_t>(i) <= aHelps.size()
+                                  ? aHelps[static_cast<std::size_t>(i - 1)]
+                                  : std::nullopt;
+        page->New(0, 1, height, width, std::nullopt, Value{}, std::nullopt, false,
+                  WS_CHILD | (in_dialog ? 0u : WS_CLIPCHILDREN), std::nullopt, std::nullopt, oBrush,
+                  Self(), true, nullptr, oParent ? oParent->oFont : nullptr, help);
+        page->cVarName = "Page" + std::to_string(i);
+        page->lVisible = false;
+        page->lTransparent = true;
+        aDialogs[static_cast<std::size_t>(i - 1)] = page;
+    }
+    if (hWnd) UpdateRegion();
+    if (oParent && oParent->hWnd) Default();
+    if (lDesign) CheckDots();
+    SETWNDDEFAULT(oParent);
+    return *this;
+}
+
+void TFolderEx::Initiate(Handle hDlg) {
+    TControl::Initiate(hDlg);
+    pf::set_window_long(hWnd, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
+    UpdateRegion();
+    Default();
+}
+
+// The strip is laid out on the live window when there is one, on the members before.
+FolderBox TFolderEx::Box() const {
+    return {nWidth(), nHeight(), nFolderHeight};
+}
+
+TabStates TFolderEx::States() const {
+    return {aVisible, aEnable, nOption};
+}
+
+void TFolderEx::Default() {
+    if (!hWnd) return;
+    if (lAdjust && oWnd) oWnd->oClient = Self();
+    const int rows_before = static_cast<int>(oGeometry.aOrder.size());
+    CalPos();
+    const std::optional<PagePlacement> r = default_page_rect(oGeometry, Box(), rows_before);
+    for (const auto& page : aDialogs) {
+        if (!page || !r) continue;
+        const int top = r->top, left = r->left;
+        page->Activate(
+            page->bLClicked, page->bMoved, page->bPainted, false, [](TWindow&) { return false; },
+            false, [top, left](TWindow& self) { self.TWindow::Move(top, left); }, page->bRClicked);
+        if (page->hWnd) {
+            WNDSETSIZE(page->hWnd, r->width, r->height);
+            page->Hide();
+        }
+    }
+    if (ValidTab(nOption))
+        if (const auto& page = aDialogs[static_cast<std::size_t>(nOption - 1)]; page && page->hWnd)
+            page->Show();
+    ReSize();
+}
+
+// ---- geometry ------------------------------------------------------------------------------
+
+void TFolderEx::CalPos() {
+    if (lWorking) return;
+    lWorking = true;
+    TabLayoutInput in;
+    in.box = Box();
+    in.nLayOut = layout_from_code(nLayOut);
+    in.nSeparator = nSeparator;
+    in.lStretch = lStretch;
+    // Text is measured with the folder's font in a memory device context.
+    const Handle dc = pf::create_compatible_dc(0);
+    const Handle old = oFont ? pf::select_object(dc, oFont->hFont) : 0;
+    for (int i = 1; i <= TabCount(); ++i) {
+        TabMeasure m;
+        pf::Size size;
+        pf::get_text_extent(dc, aPrompts[static_cast<std::size_t>(i - 1)], &size);
+        m.text_extent = size.width;
+        const TabBitmap& b = aBitmaps[static_cast<std::size_t>(i - 1)];
+        if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap) {
+            m.bmp_width = b.nWidth;
+            m.bmp_height = b.nHeight;
+        }
+        m.visible = aVisible[static_cast<std::size_t>(i - 1)];
+        in.tabs.push_back(m);
+    }
+    if (old) pf::select_object(dc, old);
+    pf::delete_dc(dc);
+    lLayoutKept = CALPOSITION(in, oGeometry) == LayoutOutcome::Abandoned;
+    lWorking = false;
+}
+
+void TFolderEx::ChangeOrder() {
+    if (lWorking || !oGeometry.has_rows()) return;
+    const std::optional<PageRect> rect = change_order(oGeometry, nOption, Box());
+    if (rect) {
+        for (const auto& page : aDialogs) {
+            if (!page || !page->hWnd) continue;
+            const PagePlacement p = page_placement(*rect);
+            MOVEWINDOW(page->hWnd, p.top, p.left, p.width, p.height, true);
+            page->CoorsUpdate();
+        }
+    }
+    Refresh();
+}
+
+void TFolderEx::SetLayOut(int nLayout, Opt<GradientDesc> aSel, Opt<GradientDesc> aUnsel,
+                          Opt<GradientDesc> aOverUnsel, Opt<GradientDesc> aOver,
+                          Opt<GradientDesc> aDis) {
+    nLayOut = static_cast<int>(layout_from_code(nLayout));
+    if (oFont) std::exchange(oFont, nullptr)->End();
+    MakeFont();
+    SetDefColors(std::move(aSel), std::move(aUnsel), std::move(aOverUnsel), std::move(aOver),
+                 std::move(aDis));
+    CalPos();
+    ChangeOrder();
+}
+
+HResult TFolderEx::ReSize(Opt<int> nSizeType, Opt<int> nW, Opt<int> nH) {
+    const RectList r = GETCOORS(hWnd);
+    if (lWorking) return std::nullopt;
+    nTop = r[0];
+    nLeft = r[1];
+    nBottom = r[2] - 1;
+    nRight = r[3] - 1;
+    CalPos();
+    UpdateRegion();
+    ChangeOrder();
+    return TWindow::ReSize(nSizeType, nW, nH);
+}
+
+void TFolderEx::SetOption(int n) {
+    if (!can_select_tab(States(), n)) return;
+    const int old = nOption;
+    nOption = n;
+    if (const auto& page = aDialogs[static_cast<std::size_t>(old - 1)]; page && page->hWnd)
+        page->Hide();
+    if (const auto& page = aDialogs[static_cast<std::size_t>(n - 1)]; page && page->hWnd) {
+        page->Show();
+        page->SetFocus();
+    }
+    if (bAction) bAction(n, old, *this);
+    ChangeOrder();
+}
+
+void TFolderEx::HideTab(int n) {
+    if (!can_hide_tab(States(), n)) return;
+    const TabStates before = States();
+    aVisible[static_cast<std::size_t>(n - 1)] = false;
+    CalPos();
+    // The selection moves to the nearest tab that is both visible and enabled.
+    if (std::optional<int> next = option_after_hide(before, n)) SetOption(*next);
+    ChangeOrder();
+    Refresh();
+}
+
+void TFolderEx::ShowTab(int n) {
+    if (!can_show_tab(States(), n)) return;
+    aVisible[static_cast<std::size_t>(n - 1)] = true;
+    CalPos();
+    ChangeOrder();
+    Refresh();
+}
+
+void TFolderEx::DisableTab(Opt<int> n_) {
+    const int n = n_.value_or(nOption);
+    if (!can_set_tab_enabled(States(), n, TabEnable::Disabled)) return;
+    aEnable[static_cast<std::size_t>(n - 1)] = false;
+    if (const auto& page = aDialogs[static_cast<std::size_t>(n - 1)]) page->Disable();
+    Refresh();
+}
+
+void TFolderEx::EnableTab(Opt<int> n_) {
+    const int n = n_.value_or(nOption);
+    if (!can_set_tab_enabled(States(), n, TabEnable::Enabled)) return;
+    aEnable[static_cast<std::size_t>(n - 1)] = true;
+    if (const auto& page = aDialogs[static_cast<std::size_t>(n - 1)]) page->Enable();
+    Refresh();
+}
+
+Handle TFolderEx::GetHotPos(int nChar, Handle) {
+    return static_cast<Handle>(hot_pos(States(), aPrompts, static_cast<char32_t>(nChar & 0xFF)));
+}
+
+int TFolderEx::GetAlign(int n) const {
+    return tab_align(aAlign, n);
+}
+
+std::optional<BmpPos> TFolderEx::GetBmpPos(int n) const {
+    if (!ValidTab(n)) return std::nullopt;
+    const TabBitmap& b = aBitmaps[static_cast<std::size_t>(n - 1)];
+    return bitmap_pos(oGeometry, n, nFolderHeight, b.nWidth, b.nHeight, GetAlign(n));
+}
+
+std::shared_ptr<TWindow> TFolderEx::CurrentPage() {
+    if (!ValidTab(nOption)) return nullptr;
+    return aDialogs[static_cast<std::size_t>(nOption - 1)];
+}
+
+// ---- bitmaps -------------------------------------------------------------------------------
+
+void TFolderEx::DeleteBitmaps() {
+    // A handle shared between tabs is deleted once.
+    std::vector<Handle> done;
+    auto drop = [&](Handle h) {
+        if (!h || std::find(done.begin(), done.end(), h) != done.end()) return;
+        done.push_back(h);
+        DELETEOBJECT(h);
+    };
+    for (const TabBitmap& b : aBitmaps)
+        drop(b.hBitmap);
+    for (Handle h : aBrightBmp)
+        drop(h);
+}
+
+void TFolderEx::LoadBitmaps(Value aSources) {
+    aSources = CHECKARRAY(aSources);
+    ValueList sources = aSources.AsList();
+    if (static_cast<int>(sources.size()) < TabCount())
+        sources.resize(static_cast<std::size_t>(TabCount()));
+    aAlphaLevel.clear();
+    aHasAlpha.clear();
+    DeleteBitmaps();
+    aBitmaps.clear();
+    aBrightBmp.clear();
+    for (const Value& source : sources) {
+        const Handle h = source.IsAbsent() ? 0 : FNADDBITMAP(source);
+        const bool alpha = h && HASALPHA(h);
+        aHasAlpha.push_back(alpha);
+        aAlphaLevel.push_back(255);
+        aBitmaps.push_back({h, h ? NBMPWIDTH(h) : 0, h ? NBMPHEIGHT(h) : 0});
+        aBrightBmp.push_back(h ? BRIGHTIMG(0, h, nBright, alpha) : 0);
+    }
+    // Every tab has an entry, even when more sources than tabs were given.
+    while (static_cast<int>(aBitmaps.size()) < TabCount()) {
+        aHasAlpha.push_back(false);
+        aAlphaLevel.push_back(255);
+        aBitmaps.push_back({});
+        aBrightBmp.push_back(0);
+    }
+}
+
+void TFolderEx::SetBitmap(const Value& xSource, Opt<int> n_) {
+    const int n = n_.value_or(nOption);
+    if (!ValidTab(n)) return;
+    const auto i = static_cast<std::size_t>(n - 1);
+    const Handle old = aBitmaps[i].hBitmap, old_bright = aBrightBmp[i];
+    if (old) DELETEOBJECT(old);
+    if (old_bright && old_bright != old) DELETEOBJECT(old_bright);
+    const Handle h = FNADDBITMAP(xSource);
+    aBitmaps[i] = {h, h ? NBMPWIDTH(h) : 0, h ? NBMPHEIGHT(h) : 0};
+    aHasAlpha[i] = h && HASALPHA(h);
+    aBrightBmp[i] = h ? BRIGHTIMG(0, h, 40, aHasAlpha[i]) : 0;
+}
+
+void TFolderEx::SetBrightBmp(const Value& xSource, Opt<int> n_) {
+    const int n = n_.value_or(nOption);
+    if (!ValidTab(n)) return;
+    const auto i = static_cast<std::size_t>(n - 1);
+    if (aBrightBmp[i] && aBrightBmp[i] != aBitmaps[i].hBitmap) DELETEOBJECT(aBrightBmp[i]);
+    aBrightBmp[i] = FNADDBITMAP(xSource);
+}
+
+Opt<int> TFolderEx::SetAlphaLevel(int n, int nLevel) {
+    if (!ValidTab(n)) return std::nullopt;
+    aAlphaLevel[static_cast<std::size_t>(n - 1)] = nLevel;
+    return nLevel;
+}
+
+void TFolderEx::UpdateRegion() {
+    if (!hWnd) return;
+    const RectList c = GETCLIENTRECT(hWnd);
+    const Handle rgn = CREATEROUNDRECTRGN(c, nRound, nRound);
+    SETWINDOWRGN(hWnd, rgn);
+}
+
+HResult TFolderEx::Destroy() {
+    DeleteBitmaps();
+    aBitmaps.clear();
+    aBrightBmp.clear();
+    aDialogs.clear();
+    return TControl::Destroy();
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+Handle TFolderEx::SetFldColors(TFolderEx& f, int n) {
+    if (!f.ValidTab(n)) return 0;
+    const auto i = static_cast<std::size_t>(n - 1);
+    const GradientDesc* grad;
+    if (!f.aEnable[i])
+        grad = &f.aGradDis;
+    else if (n == f.nOption)
+        grad = f.nOver == n ? &f.aGradOver : &f.aGradSel;
+    else
+        grad = f.nOver == n ? &f.aGradOverUnsel : &f.aGradUnsel;
+    const int s = i < f.oGeometry.aSizes.size() ? f.oGeometry.aSizes[i] : 0;
+    const bool horizontal = f.nLayOut == 1 || f.nLayOut == 3;
+    const int w = horizontal ? s : f.nFolderHeight, h = horizontal ? f.nFolderHeight : s;
+    if (w <= 0 || h <= 0) return 0;
+    return GRADIENTBRUSH(f.hDC.value_or(0), 0, 0, w, h, *grad, horizontal);
+}
+
+Color TFolderEx::TextColor(int n) {
+    if (bClrText) return static_cast<Color>(bClrText(*this, n).AsInt(0));
+    return 0x8B4215;
+}
+
+void TFolderEx::DrawTabText(Handle dc, int n, RectList r) {
+    const std::string& text = aPrompts[static_cast<std::size_t>(n - 1)];
+    const Color old = pf::text_color(dc);
+    if (!aEnable[static_cast<std::size_t>(n - 1)]) {
+        pf::set_text_color(dc, 0xFFFFFF);
+        DRAWTEXTTRANSPARENT(dc, text, {r[0] - 1, r[1] - 1, r[2] - 1, r[3] - 1}, kTextFlags);
+    }
+    pf::set_text_color(dc, TextColor(n));
+    DRAWTEXTTRANSPARENT(dc, text, r, kTextFlags);
+    pf::set_text_color(dc, old);
+}
+
+void TFolderEx::DrawTabBitmap(Handle dc, int n, bool lHover) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    const std::optional<BmpPos> pos = GetBmpPos(n);
+    if (!pos) return;
+    const int x = static_cast<int>(pos->col), y = nBmpTopMargin + static_cast<int>(pos->row);
+    const Handle bmp = lHover ? aBrightBmp[i] : aBitmaps[i].hBitmap;
+    if (!bmp) return;
+    if (aHasAlpha[i])
+        ABPAINT(dc, x, y, bmp, lHover ? 255 : aAlphaLevel[i]);
+    else
+        DRAWTRANSPARENT(dc, bmp, y, x);
+}
+
+HResult TFolderEx::Display() {
+    BeginPaint();
+    try {
+        Paint();
+    } catch (...) {
+        EndPaint();
+        throw;
+    }
+    EndPaint();
+    return LResult{0};
+}
+
+HResult TFolderEx::Paint() {
+    // Nothing to draw while the geometry is computed, or before there is any.
+    if (lWorking || !oGeometry.has_rows() || !hDC) return LResult{0};
+    const DispBracket bracket = DispBegin();
+    try {
+        if (nLayOut == 1 || nLayOut == 3)
+            PaintTB();
+        else
+            PaintLR();
+    } catch (...) {
+        DispEnd(bracket);
+        throw;
+    }
+    DispEnd(bracket);
+    return LResult{0};
+}
+
+void TFolderEx::PaintTB() {
+    const Handle dc = *hDC;
+    const TabGeometry& g = oGeometry;
+    const int R = static_cast<int>(g.aOrder.size());
+    const int H = nFolderHeight, W = nWidth(), Hf = nHeight();
+    const RectList client = GETCLIENTRECT(hWnd);
+    const bool top = nLayOut == 1;
+    const auto& first_row = g.aLines[static_cast<std::size_t>(g.aOrder[0] - 1)];
+    const int e = top ? g.aPos[static_cast<std::size_t>(first_row.front() - 1)].y + H : 0;
+    const int t = top ? 0 : Hf - H * R;
+    const RectList strip = top ? RectList{0, 0, e, client[3]} : RectList{t, 0, Hf, client[3]};
+    const int o = top ? 1 : -1;
+    const Handle Pb = oBrush ? oBrush->hBrush : 0;
+    const Handle Wb = oWnd && oWnd->oBrush ? oWnd->oBrush->hBrush : 0;
+
+    with_origin(dc, 1, e + 1);
+    FILLRECT(dc, client, Pb);
+    with_origin(dc, -nLeft, -nTop);
+    FILLRECT(dc, strip, Wb);
+    with_origin(dc, 0, 0);
+    const Handle old_font = oFont ? pf::select_object(dc, oFont->hFont) : 0;
+
+    for (int k = R; k >= 1; --k) {
+        for (int n :
+             g.aLines[static_cast<std::size_t>(g.aOrder[static_cast<std::size_t>(k - 1)] - 1)]) {
+            const auto i = static_cast<std::size_t>(n - 1);
+            if (!aVisible[i]) continue;
+            const int x = g.aPos[i].x, y = g.aPos[i].y, s = g.aSizes[i];
+            const int d = y == 1 ? o : 0;
+            // Fill: the tab's gradient in its rounded region.
+            with_origin(dc, x, y);
+            const Handle brush = bClrTabs ? static_cast<Handle>(bClrTabs(*this, n).AsInt(0)) : 0;
+            const int rw = s + 2, rh = H + 1, ry = y - d;
+            const Handle rgn =
+                CREATEROUNDRECTRGN({ry, x, 2 * ry + rh - 1, 2 * x + rw}, nRound, nRound);
+            if (brush) FILLRGN(dc, rgn, brush);
+            with_origin(dc, 0, 0);
+            DELETEOBJECT(rgn);
+            if (brush) DELETEOBJECT(brush);
+            ROUNDBOX(dc, x, y - d, x + s + 1, y + H, nRound, nRound, kOutline);
+            ROUNDBOX(dc, x + 1, y + (y != 1 ? o : 0), x + s, y + H + o, nRound, nRound, kHighlight);
+            if (g.lMultiLine && y != e) {
+                with_origin(dc, -nLeft, -nTop);
+                FILLRECT(dc,
+                         top ? RectList{y + H - 1, x, y + H + 1, x + s}
+                             : RectList{y - 1, x, y + 1, x + s},
+                         Wb);
+                with_origin(dc, 0, 0);
+            }
+            RectList text{y, x, y + H, x + s};
+            const TabBitmap& b = aBitmaps[i];
+            if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap) {
+                const int a = GetAlign(n);
+                if (a == 0)
+                    text = {y, x + b.nWidth, y + H, x + s};
+                else if (a == 1)
+                    text = {y, x, y + H, x + s - b.nWidth};
+                DrawTabBitmap(dc, n, nOverBmp == n && static_cast<bool>(bBmpAction));
+            }
+            DrawTabText(dc, n, text);
+        }
+    }
+    if (top)
+        ROUNDBOX(dc, 0, e - 1, W - 1, Hf, nRound, nRound, kOutline);
+    else
+        ROUNDBOX(dc, 0, 0, W - 1, t, nRound, nRound, kOutline);
+    // The opening that joins the selected tab to its page.
+    const int sel = ValidTab(nOption) ? nOption : 1;
+    const int xs = g.aPos[static_cast<std::size_t>(sel - 1)].x,
+              ss = g.aSizes[static_cast<std::size_t>(sel - 1)];
+    if (top) {
+        with_origin(dc, 1, e + 2);
+        FILLRECT(dc, {e, 3, e + 1, W - 3}, Pb);
+        if (ss > 0) FILLRECT(dc, {e - 2, xs + 1, e + 1, xs + ss}, Pb);
+    } else {
+        with_origin(dc, 2, 2);
+        FILLRECT(dc, {t - 2, 3, t - 1, W - 3}, Pb);
+        if (ss > 0) FILLRECT(dc, {t - 1, xs + 1, t, xs + ss}, Pb);
+    }
+    with_origin(dc, 0, 0);
+    if (old_font) pf::select_object(dc, old_font);
+}
+
+void TFolderEx::PaintLR() {
+    const Handle dc = *hDC;
+    const TabGeometry& g = oGeometry;
+    const int R = static_cast<int>(g.aOrder.size());
+    const int H = nFolderHeight, W = nWidth(), Hf = nHeight();
+    const RectList client = GETCLIENTRECT(hWnd);
+    const bool left = nLayOut == 2;
+    const auto& first_col = g.aLines[static_cast<std::size_t>(g.aOrder[0] - 1)];
+    const auto& outer_col =
+        g.aLines[static_cast<std::size_t>(g.aOrder[static_cast<std::size_t>(R - 1)] - 1)];
+    const int e = left ? g.aPos[static_cast<std::size_t>(first_col.front() - 1)].x + H : 0;
+    const int t = left ? 0 : W - H * R;
+    const RectList strip = left ? RectList{0, 0, client[2], e} : RectList{0, t, client[2], W};
+    const int o = left ? 1 : -1;
+    const int q = left ? 1 : g.aPos[static_cast<std::size_t>(outer_col.front() - 1)].x;
+    const Handle Pb = oBrush ? oBrush->hBrush : 0;
+    const Handle Wb = oWnd && oWnd->oBrush ? oWnd->oBrush->hBrush : 0;
+
+    if (left)
+        with_origin(dc, -1, -e);
+    else
+        with_origin(dc, 1 - H, 2);
+    FILLRECT(dc, client, Pb);
+    with_origin(dc, -nLeft, -nTop);
+    FILLRECT(dc, strip, Wb);
+    with_origin(dc, 0, 0);
+    const Handle old_font = oFont ? pf::select_object(dc, oFont->hFont) : 0;
+
+    for (int k = R; k >= 1; --k) {
+        for (int n :
+             g.aLines[static_cast<std::size_t>(g.aOrder[static_cast<std::size_t>(k - 1)] - 1)]) {
+            const auto i = static_cast<std::size_t>(n - 1);
+            if (!aVisible[i]) continue;
+            const int x = g.aPos[i].x, y = g.aPos[i].y, s = g.aSizes[i];
+            const int d = x == q ? o : 0;
+            with_origin(dc, x, y);
+            const Handle brush = bClrTabs ? static_cast<Handle>(bClrTabs(*this, n).AsInt(0)) : 0;
+            const int rx = x - d, rw = H + 1 + 2 * d, rh = s + 1;
+            const Handle rgn =
+                CREATEROUNDRECTRGN({y, rx, 2 * y + rh - 1, 2 * rx + rw}, nRound, nRound);
+            if (brush) FILLRGN(dc, rgn, brush);
+            with_origin(dc, 0, 0);
+            DELETEOBJECT(rgn);
+            if (brush) DELETEOBJECT(brush);
+            ROUNDBOX(dc, x - (x == q ? 1 : 0), y, x + H, y + s, nRound, nRound, kOutline);
+            ROUNDBOX(dc, x + o - (x == q ? o : 0), y + 1, x + H + o, y + s - 1, nRound, nRound,
+                     kHighlight);
+            if (g.lMultiLine) {
+                with_origin(dc, -nLeft, -nTop);
+                FILLRECT(dc,
+                         left ? RectList{y, x + H - 1, y + s, x + H + 1}
+                              : RectList{y, x, y + s, x + 1},
+                         Wb);
+                with_origin(dc, 0, 0);
+            }
+            // The part of the tab the prompt is centred in: the bitmap takes its height and
+            // four pixels at the end of the tab where it sits.
+            RectList area{y, x, y + s, x + H};
+            const TabBitmap& b = aBitmaps[i];
+            if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap) {
+                const int kb = b.nHeight + 4;
+                const int a = GetAlign(n);
+                if (a == 0)
+                    area = {y + kb, x, y + s, x + H};
+                else if (a == 1)
+                    area = {y, x, y + s - kb, x + H};
+                DrawTabBitmap(dc, n, false);
+            }
+            // Turned text is placed as if it were not turned and then turned about its start,
+            // and clipped to its rectangle: the rectangle is chosen so that the turned prompt lands
+            // in the middle of its area and lies wholly inside it.
+            pf::Size ts;
+            pf::get_text_extent(dc, aPrompts[i], &ts);
+            const int tw = ts.width, th = ts.height;
+            const int cx = (area[1] + area[3]) / 2, cy = (area[0] + area[2]) / 2;
+            const int ref_x = left ? cx - th / 2 : cx + th / 2;
+            const int ref_y = left ? cy + tw / 2 : cy - tw / 2;
+            const RectList text{ref_y - tw, ref_x - th, ref_y + tw + th, ref_x + tw + th};
+            DrawTabText(dc, n, text);
+        }
+    }
+    if (left)
+        ROUNDBOX(dc, e - 1, 0, W - 1, Hf, nRound, nRound, kOutline);
+    else
+        ROUNDBOX(dc, 0, 0, t, Hf, nRound, nRound, kOutline);
+    const int sel = ValidTab(nOption) ? nOption : 1;
+    const int ys = g.aPos[static_cast<std::size_t>(sel - 1)].y,
+              ss = g.aSizes[static_cast<std::size_t>(sel - 1)];
+    if (left) {
+        with_origin(dc, e + 2, 1);
+        FILLRECT(dc, {3, e, Hf - 3, e + 1}, Pb);
+        if (ss > 0) FILLRECT(dc, {ys + 1, e - 1, ys + ss, e}, Pb);
+    } else {
+        with_origin(dc, 2, 2);
+        FILLRECT(dc, {3, t - 2, Hf - 3, t - 1}, Pb);
+        if (ss > 0) FILLRECT(dc, {ys + 1, t - 1, ys + ss, t}, Pb);
+    }
+    with_origin(dc, 0, 0);
+    if (old_font) pf::select_object(dc, old_font);
+}
+
+// ---- mouse ---------------------------------------------------------------------------------
+
+HResult TFolderEx::HandleEvent(Msg nMsg, WParam w, LParam l) {
+    const auto lp = static_cast<std::uint64_t>(l);
+    if (nMsg == WM_MOUSELEAVE) return MouseLeave(HIWORD(lp), LOWORD(lp), static_cast<int>(w));
+    return TControl::HandleEvent(nMsg, w, l);
+}
+
+int TFolderEx::MouseHover(int nRow, int nCol) const {
+    // Hidden tabs never match: they are not in the strip.
+    return tab_at_point(oGeometry, aVisible, nFolderHeight, nRow, nCol);
+}
+
+HResult TFolderEx::MouseMove(int nRow, int nCol, int nFlags) {
+    nOver = MouseHover(nRow, nCol);
+    nOverBmp = 0;
+    if (nOver) {
+        const TabBitmap& b = aBitmaps[static_cast<std::size_t>(nOver - 1)];
+        if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap &&
+            point_on_bitmap(oGeometry, nOver, nFolderHeight, b.nWidth, b.nHeight, GetAlign(nOver),
+                            nRow, nCol))
+            nOverBmp = nOver;
+    }
+    Refresh();
+    TRACKMOUSEEVENT(hWnd, 2);
+    return TControl::MouseMove(nRow, nCol, nFlags);
+}
+
+HResult TFolderEx::MouseLeave(int, int, int) {
+    // Nothing is under the pointer any more: neither a tab nor a tab's bitmap stays lit.
+    nOver = 0;
+    nOverBmp = 0;
+    Refresh();
+    return std::nullopt;
+}
+
+HResult TFolderEx::LButtonDown(int nRow, int nCol, int nFlags) {
+    if (lDrag.value_or(false)) return TControl::LButtonDown(nRow, nCol, nFlags);
+    const int n = MouseHover(nRow, nCol);
+    if (n == 0) return std::nullopt;
+    // The bitmap test is made at the click itself, not taken from the last move.
+    const TabBitmap& b = aBitmaps[static_cast<std::size_t>(n - 1)];
+    const bool on_bitmap =
+        b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap &&
+        point_on_bitmap(oGeometry, n, nFolderHeight, b.nWidth, b.nHeight, GetAlign(n), nRow, nCol);
+    if (on_bitmap && bBmpAction) {
+        // The callback may hide the tab, end the folder or its window: keep it alive meanwhile.
+        std::shared_ptr<TWindow> keep = Self();
+        bBmpAction(*this, n, nOption);
+        return std::nullopt;
+    }
+    if (n != nOption) {
+        nLastOver = n;
+        SetOption(n);
+        ChangeOrder();
+    }
+    return std::nullopt;
+}
+
+HResult TFolderEx::RButtonDown(int nRow, int nCol, int) {
+    const int n = MouseHover(nRow, nCol);
+    if (!bPopup || n <= 0) return std::nullopt;
+    std::shared_ptr<TWindow> keep = Self();
+    if (std::shared_ptr<TMenu> m = bPopup(*this, n)) m->Activate(nRow, nCol, Self());
+    return std::nullopt;
+}
+
+} // namespace korvel

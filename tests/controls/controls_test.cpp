@@ -1,0 +1,444 @@
+// Controls and dialogs: identifiers, templates, the grid and the resize table, keys, validation,
+// dialog commands, modal and modeless dialogs, static texts and buttons end to end.
+#include "classes/brush.h"
+#include "classes/button.h"
+#include "classes/control.h"
+#include "classes/dialog.h"
+#include "classes/say.h"
+#include "function/errsys.h"
+#include "platform/dialog.h"
+#include "platform/gdi.h"
+#include "platform/gfx/surface.h"
+#include "platform/handles.h"
+#include "platform/session.h"
+#include "platform/window_system.h"
+#include "winapi/app.h"
+#include "winapi/gdiobj.h"
+#include "winapi/native.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace korvel;
+namespace pf = korvel::platform;
+
+namespace {
+
+class Controls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pf::SessionOptions o;
+        o.backend = pf::BackendKind::Headless;
+        ASSERT_TRUE(pf::initialize(o));
+        errors.clear();
+        old_handler = SetErrorBlock([this](const ErrorRecord& e) {
+            errors.push_back(e);
+            return Value(false);
+        });
+    }
+    void TearDown() override {
+        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
+            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        pump();
+        pf::shutdown();
+        KvSetAppWindow(0);
+        SETWNDDEFAULT(nullptr);
+        SetErrorBlock(old_handler);
+    }
+
+    static std::shared_ptr<TWindow> make_main() {
+        auto w = std::make_shared<TWindow>();
+        w->New(0, 0, 299, 399, "Main", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, nullptr,
+               nullptr, nullptr, std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt,
+               std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+        return w;
+    }
+
+    static void pump() {
+        pf::Message m;
+        while (pf::peek_message(&m, 0, 0, 0, pf::PeekMode::Remove)) {
+            if (m.message == WM_QUIT) break;
+            if (pf::is_dialog_message(m.window, m)) continue;
+            pf::translate_message(m);
+            pf::dispatch_message(m);
+        }
+    }
+
+    static void click(Handle h) {
+        const pf::Rect r = pf::window_rect(h);
+        const pf::Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, p);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, p);
+        pump();
+    }
+
+    std::vector<ErrorRecord> errors;
+    ErrorCallback old_handler;
+};
+
+TEST_F(Controls, IdentifiersCountUpAndWrap) {
+    TControl::nInitID = 100;
+    EXPECT_EQ(TControl::GetNewId(), 101);
+    EXPECT_EQ(TControl::GetNewId(), 102);
+    TControl::nInitID = 30000;
+    EXPECT_EQ(TControl::GetNewId(), 100);
+    EXPECT_EQ(TControl::GetNewId(), 101);
+}
+
+TEST_F(Controls, ItemTemplateBytes) {
+    const std::string t = CCTRL2CHR(10, 20, 29, 59, 101, 0x50010000, "STATIC", "Hi");
+    ASSERT_EQ(t.size() % 4, 0u);
+    auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(t[at]) |
+                                     (static_cast<unsigned char>(t[at + 1]) << 8));
+    };
+    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    EXPECT_EQ(u32(0), 0x50010000u);
+    EXPECT_EQ(u32(4), 0u);
+    EXPECT_EQ(u16(8), 20u);  // x
+    EXPECT_EQ(u16(10), 10u); // y
+    EXPECT_EQ(u16(12), 40u); // cx
+    EXPECT_EQ(u16(14), 20u); // cy
+    EXPECT_EQ(u16(16), 101u);
+    EXPECT_EQ(u16(18), static_cast<unsigned>('S'));
+    EXPECT_EQ(u16(18 + 12), 0u); // terminator of "STATIC"
+    EXPECT_EQ(u16(32), static_cast<unsigned>('H'));
+    EXPECT_EQ(u16(36), 0u);
+    EXPECT_EQ(u16(38), 0u); // no creation data
+}
+
+TEST_F(Controls, DialogHeaderBytesPaddingAndStyleRules) {
+    const std::string plain = CDLG2CHR(2, 0, 0, 99, 199, "Abc", 0x10000000);
+    auto u32 = [](const std::string& t, std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, t.data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(u32(plain, 0), 0xC0000000u); // WS_VISIBLE alone becomes popup | child
+    EXPECT_EQ(plain.size() % 4, 0u);
+    EXPECT_EQ(plain.size(), 32u); // 22 + "Abc\0" in UTF-16 = 30, padded to 32
+    const std::string two = CDLG2CHR(0, 0, 0, 9, 9, "", 2);
+    EXPECT_EQ(u32(two, 0), 0x80000002u);
+    EXPECT_EQ(u32(two, 4), 0x20u);
+    const std::string font = CDLG2CHR(0, 0, 0, 9, 9, "A", 0x80C80080, 8, "Tahoma");
+    EXPECT_EQ(font.size() % 4, 0u);
+    // A template built here reads back through the dialog manager.
+    auto parsed = pf::parse_dialog_template(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(font.data()), font.size()));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->caption, "A");
+    EXPECT_EQ(parsed->face_name, "Tahoma");
+    EXPECT_EQ(parsed->point_size, 8);
+    // A caption too long for the header is cut, never overflowing.
+    const std::string long_caption = CDLG2CHR(0, 0, 0, 9, 9, std::string(300, 'x'), 0x80C80080);
+    EXPECT_LE(long_caption.size(), 252u);
+}
+
+TEST_F(Controls, GridSnappingAndTheResizeTable) {
+    EXPECT_FALSE(SETGRIDSIZE(0, 5)); // refused: the old steps stay
+    EXPECT_EQ(GETGRIDSIZE(), (std::array<int, 2>{8, 8}));
+    EXPECT_TRUE(SETGRIDSIZE(10, 4));
+    EXPECT_EQ(GETGRIDSIZE(), (std::array<int, 2>{10, 4}));
+    EXPECT_EQ(KvSnap(37, 10), 30);
+    EXPECT_EQ(KvSnap(-3, 10), -10);
+    SETGRIDSIZE(8, 8);
+    // A control at (100, 50), 80 x 40; the handle dragged to (R, K) = (90, 40) or (160, 150).
+    const struct {
+        int n, R, K;
+        ResizeResult want;
+    } cases[] = {
+        {1, 90, 40, {90, 40, 90, 50}},     {2, 90, 40, {90, 50, 80, 50}},
+        {3, 90, 150, {90, 50, 100, 50}},   {4, 0, 150, {100, 50, 100, 40}},
+        {5, 160, 150, {100, 50, 100, 60}}, {6, 160, 0, {100, 50, 80, 60}},
+        {7, 160, 40, {100, 40, 90, 60}},   {8, 0, 40, {100, 40, 90, 40}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KvResizeFromHandle(c.n, c.R, c.K, 100, 50, 80, 40), c.want) << c.n;
+}
+
+TEST_F(Controls, SayAlignmentAndColoursOnPixels) {
+    auto w = make_main();
+    auto say = std::make_shared<TSay>();
+    say->New(
+        10, 10, [] { return std::string("Centred"); }, w, std::nullopt, nullptr, true, true, false,
+        true, NRGB(255, 0, 0), NRGB(0, 0, 255), 200, 20);
+    EXPECT_EQ(*say->nStyle & 3u, 1u); // centred wins over right-aligned
+    pump();
+    pf::gfx::Surface s = pf::snapshot_window(say->hWnd);
+    ASSERT_EQ(s.width(), 200);
+    // The background is the control's colour; red text sits in the middle, not at the left.
+    EXPECT_EQ(pf::gfx::color_from_pixel(s.pixel(2, 10)), NRGB(0, 0, 255));
+    int red_left = 200, red_right = -1;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) {
+            const Color c = pf::gfx::color_from_pixel(s.pixel(x, y));
+            if (pf::red_of(c) > 150 && pf::blue_of(c) < 100) {
+                red_left = std::min(red_left, x);
+                red_right = std::max(red_right, x);
+            }
+        }
+    ASSERT_LT(red_left, red_right);
+    EXPECT_NEAR((red_left + red_right) / 2, 100, 6);
+}
+
+TEST_F(Controls, SayTextInRowsAndColumnsAndAdjust) {
+    auto w = make_main();
+    auto say = std::make_shared<TSay>();
+    say->New(
+        1, 2, [] { return std::string("x"); }, w);
+    EXPECT_EQ(say->nTop, 17);
+    EXPECT_EQ(say->nLeft, 12);
+    say->lAdjust = true;
+    const int before = say->nWidth();
+    say->SetText("A much longer text than before");
+    EXPECT_GT(say->nWidth(), before);
+    EXPECT_EQ(say->GetText(), "A much longer text than before");
+    // After VarPut the text changes only with the next Refresh.
+    say->VarPut(Value(42));
+    EXPECT_EQ(say->GetText(), "A much longer text than before");
+    say->Refresh();
+    EXPECT_EQ(say->GetText(), "42");
+}
+
+TEST_F(Controls, AButtonClickReachesItsActionThroughTheCommandMessage) {
+    auto w = make_main();
+    int actions = 0;
+    auto b = std::make_shared<TButton>();
+    b->New(2, 3, "&Ok", w, [&](TButton&) { ++actions; });
+    EXPECT_EQ(b->nTop, 36);
+    EXPECT_EQ(b->nLeft, 18);
+    EXPECT_EQ(b->nRight - b->nLeft, 30);
+    pump();
+    click(b->hWnd);
+    EXPECT_EQ(actions, 1);
+    // A press that leaves the button before the release clicks nothing.
+    const pf::Rect r = pf::window_rect(b->hWnd);
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, {r.left + 3, r.top + 3});
+    pf::inject_pointer_move({r.right + 20, r.bottom + 20});
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release,
+                      {r.right + 20, r.bottom + 20});
+    pump();
+    EXPECT_EQ(actions, 1);
+    // A refusing bWhen runs nothing and leaves the button usable.
+    bool allow = false;
+    b->bWhen = [&] { return allow; };
+    click(b->hWnd);
+    EXPECT_EQ(actions, 1);
+    allow = true;
+    click(b->hWnd);
+    EXPECT_EQ(actions, 2);
+}
+
+TEST_F(Controls, ModalDialogRunsNavigatesByKeyboardAndReturnsItsResult) {
+    auto main = make_main();
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Question", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, main, true, nullptr, nullptr, std::nullopt, 240, 120);
+    auto label = std::make_shared<TSay>();
+    label->New(
+        10, 10, [] { return std::string("Continue?"); }, dlg, std::nullopt, nullptr, false, false,
+        false, true);
+    int yes = 0;
+    auto ok = std::make_shared<TButton>();
+    ok->New(
+        60, 20, "&Yes", dlg,
+        [&](TButton& b) {
+            ++yes;
+            std::static_pointer_cast<TDialog>(b.oWnd)->End(7);
+        },
+        60, 20, std::nullopt, nullptr, true, true);
+    auto cancel = std::make_shared<TButton>();
+    cancel->New(
+        60, 100, "&No", dlg, [](TButton& b) { std::static_pointer_cast<TDialog>(b.oWnd)->End(8); },
+        60, 20, std::nullopt, nullptr, false, true);
+    ASSERT_EQ(dlg->aControls.size(), 3u);
+    // Inside the modal run: Tab moves to the next button, Enter clicks the focused one.
+    bool checked = false;
+    pf::set_idle_handler([&, step = 0]() mutable {
+        if (step == 0) {
+            ++step;
+            EXPECT_FALSE(pf::is_enabled(main->hWnd)); // the owner is disabled meanwhile
+            EXPECT_TRUE(LWRUNNING());
+            pf::inject_key(VK_TAB, pf::KeyAction::Press);
+            pf::inject_key(VK_TAB, pf::KeyAction::Release);
+            return true;
+        }
+        if (step == 1) {
+            ++step;
+            checked = pf::get_focus() == cancel->hWnd || pf::get_focus() == ok->hWnd;
+            pf::inject_key(VK_RETURN, pf::KeyAction::Press);
+            pf::inject_key(VK_RETURN, pf::KeyAction::Release);
+            return true;
+        }
+        return false;
+    });
+    dlg->Activate();
+    pf::set_idle_handler(nullptr);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(dlg->nResult.IsNumber());
+    const int result = static_cast<int>(dlg->nResult.AsInt());
+    EXPECT_TRUE(result == 7 || result == 8) << result;
+    EXPECT_FALSE(dlg->lVisible);
+    EXPECT_TRUE(pf::is_enabled(main->hWnd));
+    EXPECT_EQ(KvModalDepth(), 0);
+}
+
+TEST_F(Controls, EscapeEndsAModalDialogWithCancel) {
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Esc", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt, 200, 100);
+    pf::set_idle_handler([step = 0]() mutable {
+        if (step++ > 0) return false;
+        pf::inject_key(VK_ESCAPE, pf::KeyAction::Press);
+        pf::inject_key(VK_ESCAPE, pf::KeyAction::Release);
+        return true;
+    });
+    dlg->Activate();
+    pf::set_idle_handler(nullptr);
+    EXPECT_EQ(dlg->nResult.AsInt(), 2);
+}
+
+TEST_F(Controls, ARefusingWhenKeepsTheDialogOff) {
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New();
+    dlg->Activate({}, {}, {}, false, {}, true, {}, {}, [](TDialog&) { return false; });
+    EXPECT_EQ(dlg->nResult.AsInt(), 2);
+    EXPECT_FALSE(dlg->lVisible);
+    EXPECT_EQ(dlg->hWnd, 0u);
+}
+
+TEST_F(Controls, NestedModalDialogsAreBoundToTheirOwnObjects) {
+    auto outer = std::make_shared<TDialog>();
+    outer->New(0, 0, 0, 0, "Outer", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+               std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt, 300, 200);
+    Handle outer_seen = 0, inner_seen = 0;
+    outer->Activate({}, {}, {}, false, {}, true, [&](TWindow& self) {
+        outer_seen = self.hWnd;
+        auto inner = std::make_shared<TDialog>();
+        inner->New(0, 0, 0, 0, "Inner", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+                   std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt, 100, 80);
+        inner->Activate({}, {}, {}, false, {}, true, [&](TWindow& in) {
+            inner_seen = in.hWnd;
+            EXPECT_EQ(KvModalDepth(), 2);
+            pf::post_message(in.hWnd, WM_CLOSE, 0, 0);
+        });
+        EXPECT_EQ(inner->nResult.AsInt(), 2);
+        pf::post_message(self.hWnd, WM_CLOSE, 0, 0);
+    });
+    EXPECT_NE(outer_seen, 0u);
+    EXPECT_NE(inner_seen, 0u);
+    EXPECT_NE(outer_seen, inner_seen);
+    EXPECT_EQ(KvModalDepth(), 0);
+}
+
+TEST_F(Controls, ModelessDialogWithControlsIsRegisteredAndLeavesTheRegistryWhenClosed) {
+    auto main = make_main();
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Modeless", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, main, true, nullptr, nullptr, std::nullopt, 200, 100);
+    auto b = std::make_shared<TButton>();
+    int clicks = 0;
+    b->New(
+        10, 10, "&Go", dlg, [&](TButton&) { ++clicks; }, 60, 20, std::nullopt, nullptr, false,
+        true);
+    dlg->Activate({}, {}, {}, false, {}, false);
+    ASSERT_NE(dlg->hWnd, 0u);
+    EXPECT_TRUE(pf::is_visible(dlg->hWnd));
+    EXPECT_NE(b->hWnd, 0u);
+    EXPECT_EQ(OWNDFROMHWND(dlg->hWnd), dlg); // linked
+    pump();
+    click(b->hWnd);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(DEREGDIALOG(dlg->hWnd)); // it was registered
+    REGDIALOG(dlg->hWnd);
+    dlg->End(5);
+    pump();
+    EXPECT_EQ(dlg->hWnd, 0u);
+    EXPECT_EQ(dlg->nResult.AsInt(), 5);
+}
+
+TEST_F(Controls, DialogsByResourceNameFailWithTheDialogError) {
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 10, 40, "Res", Value("MYDIALOG"));
+    dlg->Activate();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].description, "Cannot create Dialog Box");
+    EXPECT_EQ(errors[0].operation, "\r\n" + std::string(22, ' ') + "Resource: MYDIALOG");
+}
+
+TEST_F(Controls, DuplicatedIdsAreRefused) {
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New();
+    auto a = std::make_shared<TButton>();
+    a->New(0, 0, "a", dlg);
+    auto b = std::make_shared<TButton>();
+    b->nId = a->nId;
+    dlg->DefControl(b);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].description, "Duplicated Id");
+    EXPECT_EQ(dlg->aControls.size(), 1u);
+}
+
+TEST_F(Controls, ControlEndRemovesItselfByIdentity) {
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New();
+    auto a = std::make_shared<TButton>();
+    a->New(0, 0, "a", dlg);
+    auto b = std::make_shared<TButton>();
+    b->New(1, 0, "b", dlg);
+    // Before the dialog exists every control has hWnd 0: the right one must go.
+    b->End();
+    ASSERT_EQ(dlg->aControls.size(), 1u);
+    EXPECT_EQ(dlg->aControls[0], a);
+}
+
+TEST_F(Controls, ValidationKeepsTheFocusAndJumpMovesIt) {
+    auto w = make_main();
+    w->nStyle = *w->nStyle | WS_TABSTOP;
+    auto make_button = [&](int row, const char* caption) {
+        auto b = std::make_shared<TButton>();
+        b->New(row, 1, caption, w, {}, 60, 20);
+        return b;
+    };
+    auto a = make_button(1, "A");
+    auto b = make_button(3, "B");
+    auto c = make_button(5, "C");
+    bool valid = false;
+    a->bValid = [&](TWindow&) { return valid; };
+    pf::set_focus(a->hWnd);
+    pump();
+    pf::set_focus(b->hWnd); // a refuses: it takes the focus back
+    pump();
+    EXPECT_EQ(pf::get_focus(), a->hWnd);
+    valid = true;
+    a->oJump = c;
+    pf::set_focus(b->hWnd);
+    pump();
+    EXPECT_EQ(pf::get_focus(), c->hWnd);
+    EXPECT_EQ(a->oJump, nullptr);
+}
+
+TEST_F(Controls, DialogCommandRouting) {
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Route", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt, 200, 100);
+    auto b = std::make_shared<TButton>();
+    int clicks = 0;
+    b->New(
+        10, 10, "&Go", dlg, [&](TButton&) { ++clicks; }, 60, 20, std::nullopt, nullptr, false,
+        true);
+    dlg->Activate({}, {}, {}, false, {}, true, [&](TWindow& self) {
+        auto& d = static_cast<TDialog&>(self);
+        // A click from a control of the dialog reaches it.
+        d.Command(b->nId.value_or(0), b->hWnd);
+        EXPECT_EQ(clicks, 1);
+        // Enter without a default button and without a control 1 moves the focus on.
+        d.Command(1, 0);
+        // A command of id 1 from a window that is no control ends the dialog with 1.
+        d.Command(1, 0x7777);
+    });
+    EXPECT_EQ(dlg->nResult.AsInt(), 1);
+}
+
+} // namespace

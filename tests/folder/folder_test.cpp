@@ -1,0 +1,376 @@
+// The extended folder on a headless screen: construction, selection and visibility through the
+// real window, painting checked on pixels in all four layouts, the mouse, and a long random run.
+#include "classes/folderex.h"
+#include "classes/window.h"
+#include "function/errsys.h"
+#include "platform/gdi.h"
+#include "platform/gfx/bmp.h"
+#include "platform/gfx/compare.h"
+#include "platform/gfx/png_file.h"
+#include "platform/gfx/surface.h"
+#include "platform/handles.h"
+#include "platform/session.h"
+#include "platform/window_system.h"
+#include "winapi/app.h"
+#include "winapi/native.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+using namespace korvel;
+namespace pf = korvel::platform;
+namespace gfx = korvel::platform::gfx;
+
+namespace {
+
+constexpr Color kOutline = 0x7B6D63;
+
+std::string temp_dir() {
+    static const std::string dir = [] {
+        auto p = std::filesystem::temp_directory_path() /
+                 ("korvel_folder_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        return p.string();
+    }();
+    return dir;
+}
+
+// A 16 x 16 premultiplied-alpha bitmap: an opaque green disc on a transparent surround.
+std::string write_alpha_bitmap(const std::string& name, std::uint32_t rgb) {
+    gfx::Surface s = gfx::Surface::create(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 36)
+                s.row(y)[x] = 0xFF000000u | rgb;
+    gfx::DibInfo request;
+    request.bpp = 32;
+    auto bytes = gfx::write_bmp(s, request);
+    const std::string path = temp_dir() + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes->data()),
+              static_cast<std::streamsize>(bytes->size()));
+    return path;
+}
+
+class Folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pf::SessionOptions o;
+        o.backend = pf::BackendKind::Headless;
+        ASSERT_TRUE(pf::initialize(o));
+        bitmap = write_alpha_bitmap("tab.bmp", 0x00C000);
+        hover = write_alpha_bitmap("hover.bmp", 0x0000FF);
+    }
+    void TearDown() override {
+        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
+            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        pump();
+        pf::shutdown();
+        KvSetAppWindow(0);
+        SETWNDDEFAULT(nullptr);
+    }
+
+    static void pump() {
+        pf::Message m;
+        while (pf::peek_message(&m, 0, 0, 0, pf::PeekMode::Remove)) {
+            if (m.message == WM_QUIT) break;
+            if (pf::is_dialog_message(m.window, m)) continue;
+            pf::translate_message(m);
+            pf::dispatch_message(m);
+        }
+    }
+
+    std::shared_ptr<TWindow> make_window(int width, int height) {
+        auto w = std::make_shared<TWindow>();
+        w->New(0, 0, height - 1, width - 1, "Folder", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+               nullptr, nullptr, nullptr, nullptr, std::nullopt, std::nullopt, 0, 0x00FFFFFF,
+               nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+        return w;
+    }
+
+    std::shared_ptr<TFolderEx> make_folder(const std::shared_ptr<TWindow>& parent,
+                                           const char* layout, int tabs = 6,
+                                           bool with_bitmaps = true, int width = 500,
+                                           int height = 300) {
+        ValueList prompts, bitmaps;
+        const char* names[] = {"Opction 1", "Option 2", "Option 3", "Option 4",
+                               "Option 5",  "Option 6", "Seven",    "Eight"};
+        for (int i = 0; i < tabs; ++i) {
+            prompts.push_back(Value(names[i % 8]));
+            if (with_bitmaps) bitmaps.push_back(Value(bitmap));
+        }
+        auto f = std::make_shared<TFolderEx>();
+        f->New(0, 0, width, height, parent, Value(bitmaps), true, false, Value(prompts),
+               std::nullopt, {}, std::nullopt, {}, {}, {}, Value(ValueList(8, Value(1))), false,
+               std::nullopt, std::nullopt, {}, false, layout,
+               [](TFolderEx& fo, int n, int) { fo.HideTab(n); });
+        for (int i = 1; i <= tabs; ++i)
+            f->SetBrightBmp(Value(hover), i);
+        pump();
+        return f;
+    }
+
+    static gfx::Surface pixels(const TFolderEx& f) { return pf::snapshot_window(f.hWnd); }
+    static Color at(const gfx::Surface& s, int x, int y) {
+        return gfx::color_from_pixel(s.pixel(x, y));
+    }
+
+    std::string bitmap, hover;
+};
+
+TEST_F(Folder, ConstructionMakesOneHiddenPagePerTabAndShowsTheSelectedOne) {
+    auto w = make_window(900, 400);
+    auto f = make_folder(w, "TOP", 6, true, 800);
+    ASSERT_EQ(f->aDialogs.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(f->aDialogs[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(f->aDialogs[static_cast<std::size_t>(i)]->cVarName,
+                  "Page" + std::to_string(i + 1));
+        EXPECT_EQ(pf::is_visible(f->aDialogs[static_cast<std::size_t>(i)]->hWnd), i == 0);
+    }
+    EXPECT_EQ(pf::class_name_of(f->hWnd), "TFOLDEREX");
+    // The default parent is the folder's parent again, not its last page.
+    EXPECT_EQ(GETWNDDEFAULT(), w);
+    EXPECT_TRUE(f->oGeometry.has_rows());
+    EXPECT_EQ(f->aPos()[0].x, 3);
+    EXPECT_EQ(f->aPos()[0].y, 1);
+}
+
+TEST_F(Folder, AFolderWithoutTabsIsRefused) {
+    auto w = make_window(300, 200);
+    std::vector<ErrorRecord> errors;
+    ErrorCallback old = SetErrorBlock([&](const ErrorRecord& e) {
+        errors.push_back(e);
+        return Value(false);
+    });
+    auto f = std::make_shared<TFolderEx>();
+    f->New(0, 0, 200, 100, w, {}, true, false, Value(ValueList{}));
+    SetErrorBlock(old);
+    EXPECT_EQ(f->hWnd, 0u);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(Folder, SelectedTabOpensIntoItsPageAndUnselectedTabsSitOnTheFrameLine) {
+    auto w = make_window(600, 400);
+    auto f = make_folder(w, "TOP");
+    const gfx::Surface s = pixels(*f);
+    const int H = f->nFolderHeight;
+    const TabPos sel = f->aPos()[0], other = f->aPos()[1];
+    const int e = sel.y + H;
+    // Under an unselected tab, the page frame's top line in the outline colour.
+    EXPECT_EQ(at(s, other.x + f->aSizes()[1] / 2, e - 1), kOutline);
+    // Under the selected tab, the opening in the page colour.
+    EXPECT_EQ(at(s, sel.x + f->aSizes()[0] / 2, e - 1), 0xFFFFFFu);
+    // The selected tab's gold band near its top.
+    const Color band = at(s, sel.x + 6, sel.y + 2);
+    EXPECT_GT(pf::red_of(band), 190);
+    EXPECT_GT(pf::green_of(band), 160);
+    EXPECT_LT(pf::blue_of(band), 60);
+    gfx::write_png(s, temp_dir() + "/top.png");
+}
+
+TEST_F(Folder, TheTabBitmapIsDrawnWithAlphaAndTheHoverBitmapReplacesIt) {
+    auto w = make_window(600, 400);
+    auto f = make_folder(w, "TOP");
+    const std::optional<BmpPos> p = f->GetBmpPos(2);
+    ASSERT_TRUE(p);
+    const int cx = static_cast<int>(p->col) + 8, cy = static_cast<int>(p->row) + 8;
+    EXPECT_EQ(at(pixels(*f), cx, cy), 0x0000C000u); // the green disc, opaque
+    // Its transparent corner lets the tab's gradient through.
+    EXPECT_NE(at(pixels(*f), static_cast<int>(p->col), static_cast<int>(p->row)), 0u);
+    // Over the bitmap: the hover bitmap (red in 0x00BBGGRR terms, from the blue pixel bytes).
+    const pf::Point screen = pf::client_to_screen(f->hWnd, {cx, cy});
+    pf::inject_pointer_move(screen);
+    pump();
+    EXPECT_EQ(f->nOverBmp, 2);
+    EXPECT_EQ(at(pixels(*f), cx, cy), gfx::color_from_pixel(0x000000FF));
+}
+
+TEST_F(Folder, AClickOnABitmapHidesItsTabAndTheOthersCloseUp) {
+    auto w = make_window(800, 400);
+    auto f = make_folder(w, "TOP");
+    const int x4 = f->aPos()[3].x;
+    const std::optional<BmpPos> p = f->GetBmpPos(3);
+    const pf::Point screen =
+        pf::client_to_screen(f->hWnd, {static_cast<int>(p->col) + 8, static_cast<int>(p->row) + 8});
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+    pump();
+    EXPECT_FALSE(f->aVisible[2]);
+    EXPECT_EQ(f->nOption, 1);
+    EXPECT_LT(f->aPos()[3].x, x4);
+    // A second click without moving hits what slid under the pointer only if it is a bitmap there.
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+    pump();
+    const int hidden = static_cast<int>(std::count(f->aVisible.begin(), f->aVisible.end(), false));
+    EXPECT_LE(hidden, 2);
+}
+
+TEST_F(Folder, ClickingATabSelectsItAndShowsItsPage) {
+    auto w = make_window(800, 400);
+    auto f = make_folder(w, "TOP");
+    int from = 0, to = 0;
+    f->bAction = [&](int n, int old, TFolderEx&) {
+        to = n;
+        from = old;
+    };
+    const TabPos p = f->aPos()[4];
+    const pf::Point screen = pf::client_to_screen(f->hWnd, {p.x + 10, p.y + 12});
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+    pump();
+    EXPECT_EQ(f->nOption, 5);
+    EXPECT_EQ(to, 5);
+    EXPECT_EQ(from, 1);
+    EXPECT_TRUE(pf::is_visible(f->aDialogs[4]->hWnd));
+    EXPECT_FALSE(pf::is_visible(f->aDialogs[0]->hWnd));
+}
+
+TEST_F(Folder, HidingStopsAtTheLastVisibleTabAndShowingBringsTabsBack) {
+    auto w = make_window(800, 400);
+    auto f = make_folder(w, "TOP");
+    for (int i = 1; i <= 6; ++i)
+        f->HideTab(i);
+    EXPECT_EQ(std::count(f->aVisible.begin(), f->aVisible.end(), true), 1);
+    EXPECT_TRUE(f->aVisible[5]);
+    EXPECT_EQ(f->nOption, 6);
+    f->ShowTab(3);
+    EXPECT_TRUE(f->aVisible[2]);
+    EXPECT_EQ(f->aPos()[2].x, 3); // back in its former place, first in the row
+}
+
+struct LayoutCase {
+    const char* name;
+    int code;
+};
+
+class FolderLayouts : public Folder, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(FolderLayouts, EachLayoutDrawsItsStripFrameAndOpening) {
+    auto w = make_window(620, 420);
+    auto f = make_folder(w, GetParam().name, 6, true, 560, 360);
+    EXPECT_EQ(f->nLayOut, GetParam().code);
+    const gfx::Surface s = pixels(*f);
+    const std::string file = temp_dir() + "/layout_" + GetParam().name + ".png";
+    gfx::write_png(s, file);
+    // Every visible tab shows its prompt: pixels of the text colour inside its rectangle.
+    const int H = f->nFolderHeight;
+    const bool horizontal = f->nLayOut == 1 || f->nLayOut == 3;
+    for (int n = 1; n <= 6; ++n) {
+        const TabPos p = f->aPos()[static_cast<std::size_t>(n - 1)];
+        const int sz = f->aSizes()[static_cast<std::size_t>(n - 1)];
+        const pf::Rect r = horizontal ? pf::Rect{p.x, p.y, p.x + sz, p.y + H}
+                                      : pf::Rect{p.x, p.y, p.x + H, p.y + sz};
+        long long text = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const Color c = at(s, x, y);
+                if (pf::blue_of(c) < 120 && pf::red_of(c) < 60) ++text; // dark blue text
+            }
+        EXPECT_GT(text, 10) << GetParam().name << " tab " << n;
+    }
+    // The page frame in the outline colour somewhere along the page side.
+    EXPECT_GT(gfx::count_pixels(s, s.bounds(), kOutline), 100);
+    // The checked-in reference picture of this layout.
+    const std::string reference =
+        std::string(KORVEL_TEST_DATA) + "/folder/layout_" + GetParam().name + ".png";
+    if (std::getenv("KORVEL_UPDATE_REFERENCE")) gfx::write_png(s, reference);
+    const gfx::Surface ref = gfx::read_png(reference);
+    ASSERT_FALSE(ref.empty()) << "missing " << reference;
+    const gfx::SurfaceDifference d = gfx::compare_surfaces(s, ref, 0);
+    EXPECT_TRUE(d.matches()) << GetParam().name << ": " << d.differing_pixels
+                             << " pixels differ, first at " << d.first.x << "," << d.first.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, FolderLayouts,
+                         ::testing::Values(LayoutCase{"TOP", 1}, LayoutCase{"LEFT", 2},
+                                           LayoutCase{"BOTTOM", 3}, LayoutCase{"RIGHT", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Folder, ManyPaintsLeaveNoGraphicsObjectBehind) {
+    auto w = make_window(600, 400);
+    auto f = make_folder(w, "TOP");
+    const std::size_t before = pf::live_gdi_objects();
+    for (int i = 0; i < 1000; ++i) {
+        f->nOver = 1 + i % 6;
+        pf::invalidate_rect(f->hWnd, nullptr, false);
+        pf::update_window(f->hWnd);
+    }
+    EXPECT_EQ(pf::live_gdi_objects(), before);
+}
+
+TEST_F(Folder, ARandomRunKeepsTheInvariants) {
+    auto w = make_window(600, 400);
+    auto f = make_folder(w, "TOP", 7);
+    std::mt19937 rng(12345);
+    const std::size_t objects = pf::live_gdi_objects();
+    const char* layouts[] = {"TOP", "LEFT", "BOTTOM", "RIGHT"};
+    for (int step = 0; step < 3000; ++step) {
+        const int n = static_cast<int>(rng() % 9); // includes out-of-range tabs 0 and 8
+        switch (rng() % 8) {
+        case 0:
+            f->HideTab(n);
+            break;
+        case 1:
+            f->ShowTab(n);
+            break;
+        case 2:
+            f->SetOption(n);
+            break;
+        case 3:
+            f->DisableTab(n);
+            break;
+        case 4:
+            f->EnableTab(n);
+            break;
+        case 5:
+            f->SetLayOut(static_cast<int>(rng() % 4) + 1);
+            break;
+        case 6: {
+            const int wdt = 120 + static_cast<int>(rng() % 500),
+                      hgt = 80 + static_cast<int>(rng() % 300);
+            pf::move_window(f->hWnd, 0, 0, wdt, hgt, true);
+            break;
+        }
+        default: {
+            const TabPos p =
+                f->aPos().empty() ? TabPos{} : f->aPos()[static_cast<std::size_t>(rng() % 7)];
+            f->LButtonDown(p.y + 5, p.x + 5, 0);
+            break;
+        }
+        }
+        if (step % 50 == 0) pump();
+        // At least one tab is visible; the selected tab is visible and enabled when such a tab
+        // exists and the selection moved there through the folder's own rules.
+        ASSERT_GE(std::count(f->aVisible.begin(), f->aVisible.end(), true), 1);
+        ASSERT_GE(f->nOption, 1);
+        ASSERT_LE(f->nOption, 7);
+        // Every visible tab lies inside the folder (when its rows fit in it at all, and the last
+        // computation was not abandoned, which keeps the previous geometry).
+        const int rows = static_cast<int>(f->aOrder().size());
+        const pf::Rect fc = pf::client_rect(f->hWnd);
+        const int across = f->nLayOut == 1 || f->nLayOut == 3 ? fc.bottom : fc.right;
+        if (f->oGeometry.has_rows() && !f->lLayoutKept && rows * f->nFolderHeight <= across) {
+            const pf::Rect c = pf::client_rect(f->hWnd);
+            for (int i = 0; i < 7; ++i) {
+                if (!f->aVisible[static_cast<std::size_t>(i)]) continue;
+                const TabPos p = f->aPos()[static_cast<std::size_t>(i)];
+                ASSERT_GE(p.x, 0);
+                ASSERT_GE(p.y, 0);
+                ASSERT_LE(p.x, c.right);
+                ASSERT_LE(p.y, c.bottom)
+                    << "layout " << f->nLayOut << ", tab " << i + 1 << ", step " << step;
+            }
+        }
+    }
+    pump();
+    EXPECT_EQ(pf::live_gdi_objects(), objects);
+    (void)layouts;
+}
+
+} // namespace
