@@ -1,0 +1,160 @@
+// folderdemo: a main window holding a six-tab folder. Each tab carries a close bitmap (hidden by
+// a click on it, hover variant under the pointer); a right click on a tab opens a menu listing all
+// tabs, checked when visible, that shows or hides the chosen one.
+//
+// Command line:
+//   folderdemo                  on the X display when there is one, otherwise headless: then it
+//                               draws its first frame, writes folderdemo.png and ends
+//   --headless                  the headless screen (1024 x 768) even when there is a display
+//   --snapshot FILE             the picture's file (with --replay: written when the script ends)
+//   --replay FILE               input from a script (see winapi/replay.h); ends with the script
+// Exit codes: 0 after a normal end, 1 when a picture or dump cannot be written or the display
+// cannot be opened, 2 for a bad command line or script.
+#include "classes/folderex.h"
+#include "classes/menu.h"
+#include "classes/window.h"
+#include "winapi/app.h"
+#include "winapi/automation.h"
+#include "winapi/replay.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace korvel;
+
+namespace {
+
+// ---- the program ----------------------------------------------------------------------------
+
+// The action of one menu item: shows or hides tab n of the folder, whatever item calls it.
+MenuAction BUILDACTION(TFolderEx& oFolder, int n) {
+    std::weak_ptr<TWindow> folder = oFolder.Self();
+    return [folder, n](TMenuItem&) {
+        auto f = std::dynamic_pointer_cast<TFolderEx>(folder.lock());
+        if (!f || n < 1 || n > static_cast<int>(f->aVisible.size())) return;
+        if (f->aVisible[static_cast<std::size_t>(n - 1)])
+            f->HideTab(n);
+        else
+            f->ShowTab(n);
+    };
+}
+
+// The popup of a right click: every tab, checked when visible.
+std::shared_ptr<TMenu> MENUTABS(TFolderEx& oFolder) {
+    std::shared_ptr<TMenu> oMenu = MENUBEGIN(true, false, nullptr, true);
+    for (int i = 1; i <= static_cast<int>(oFolder.aPrompts.size()); ++i)
+        MENUADDITEM(oFolder.aPrompts[static_cast<std::size_t>(i - 1)], std::nullopt,
+                    static_cast<bool>(oFolder.aVisible[static_cast<std::size_t>(i - 1)]),
+                    std::nullopt, BUILDACTION(oFolder, i));
+    MENUEND();
+    return oMenu;
+}
+
+void MAIN() {
+    const std::string cBmp = "..\\bitmaps\\alphabmp\\exit.bmp";
+    const std::string cBmpOver = "..\\bitmaps\\alphabmp\\exit2.bmp";
+    ValueList aBitmaps(6, Value(cBmp));
+    ValueList aPrompts{"Opction 1", "Option 2", "Option 3", "Option 4", "Option 5", "Option 6"};
+    ValueList aAlign(8, Value(1));
+
+    auto oWnd = std::make_shared<TWindow>();
+    oWnd->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, "TFolderex - Testing -");
+
+    auto oFolder = std::make_shared<TFolderEx>();
+    oFolder->New(
+        3, 3, std::nullopt, std::nullopt, nullptr, Value(ValueList{Value(aBitmaps)}), true, false,
+        Value(aPrompts), std::nullopt, {}, std::nullopt, {}, {}, {}, Value(aAlign), true,
+        std::nullopt, std::nullopt, [](TFolderEx& o, int) { return MENUTABS(o); }, false, "TOP",
+        [](TFolderEx& o, int nTab, int) { o.HideTab(nTab); });
+    for (int i = 1; i <= static_cast<int>(aPrompts.size()); ++i)
+        oFolder->SetBrightBmp(Value(cBmpOver), i);
+
+    oWnd->Activate(std::nullopt, oWnd->bLClicked, oWnd->bRClicked, oWnd->bMoved, oWnd->bResized,
+                   oWnd->bPainted, oWnd->bKeyDown, oWnd->bInit, {}, {}, {}, {}, {}, {}, {}, {}, {},
+                   {}, oWnd->bLButtonUp);
+}
+
+// ---- command line ---------------------------------------------------------------------------
+
+int g_exit_code = 0;
+
+void stop(int code, const std::string& why) {
+    std::fprintf(stderr, "folderdemo: %s\n", why.c_str());
+    if (code > g_exit_code) g_exit_code = code;
+}
+
+struct Options {
+    bool headless = false;
+    std::string snapshot = "folderdemo.png";
+    bool snapshot_given = false;
+    std::string replay;
+};
+
+std::optional<Options> parse_options(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            o.headless = true;
+        } else if ((a == "--snapshot" || a == "--replay") && i + 1 < args.size()) {
+            (a == "--snapshot" ? o.snapshot : o.replay) = args[++i];
+            if (a == "--snapshot") o.snapshot_given = true;
+        } else {
+            stop(2, "unknown or incomplete argument '" + a +
+                        "'\nusage: folderdemo [--headless] [--snapshot FILE] [--replay FILE]");
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+void run(const std::vector<std::string>& args) {
+    std::optional<Options> o = parse_options(args);
+    if (!o) return;
+
+    std::vector<KvReplayStep> steps;
+    if (!o->replay.empty()) {
+        std::ifstream in(o->replay, std::ios::binary);
+        if (!in) return stop(2, "cannot read the script '" + o->replay + "'");
+        std::ostringstream text;
+        text << in.rdbuf();
+        KvReplayError error;
+        std::optional<std::vector<KvReplayStep>> parsed = KvParseReplay(text.str(), &error);
+        if (!parsed) return stop(2, o->replay + ": " + error.cMessage);
+        steps = std::move(*parsed);
+    }
+
+    std::string why;
+    if (!KvOpenDisplay(o->headless ? KvDisplay::Headless : KvDisplay::Auto, &why))
+        return stop(1, "cannot open the display: " + why);
+
+    const std::string snapshot = o->snapshot;
+    if (!o->replay.empty()) {
+        KvReplayHooks hooks;
+        if (o->snapshot_given)
+            hooks.bOnEnd = [snapshot] {
+                if (!KvSnapshotScreen(snapshot)) stop(1, "cannot write '" + snapshot + "'");
+            };
+        hooks.bOnError = [](const std::string& why) { stop(1, why); };
+        KvStartReplay(std::move(steps), std::move(hooks));
+    } else if (KvIsHeadless()) {
+        // The first frame as a picture, then a close request as a user would give it.
+        KvStartReplay({}, {[snapshot] {
+                               if (!KvSnapshotScreen(snapshot))
+                                   stop(1, "cannot write '" + snapshot + "'");
+                           },
+                           {}});
+    }
+    MAIN();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int code = KorvelStart(argc, argv, run);
+    return code != 0 ? code : g_exit_code;
+}

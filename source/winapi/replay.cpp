@@ -1,0 +1,314 @@
+#include "winapi/replay.h"
+
+#include "platform/window_system.h"
+#include "winapi/app.h"
+#include "winapi/automation.h"
+
+#include <cctype>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace korvel {
+
+namespace {
+
+constexpr int kShift = 0x10, kControl = 0x11, kAlt = 0x12;
+// Longest pause a script may ask for: an hour.
+constexpr std::uint64_t kMaxWaitMs = 3'600'000;
+
+struct NamedKey {
+    const char* name;
+    int vk;
+};
+constexpr NamedKey kKeys[] = {
+    {"Escape", 0x1B},   {"Esc", 0x1B},         {"Return", 0x0D},    {"Enter", 0x0D},
+    {"Tab", 0x09},      {"Space", 0x20},       {"BackSpace", 0x08}, {"Delete", 0x2E},
+    {"Insert", 0x2D},   {"Home", 0x24},        {"End", 0x23},       {"PageUp", 0x21},
+    {"Prior", 0x21},    {"PageDown", 0x22},    {"Next", 0x22},      {"Left", 0x25},
+    {"Up", 0x26},       {"Right", 0x27},       {"Down", 0x28},      {"Shift", kShift},
+    {"Ctrl", kControl}, {"Control", kControl}, {"Alt", kAlt},
+};
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::optional<int> key_code(std::string_view name) {
+    if (name.size() == 1) {
+        const unsigned char c = static_cast<unsigned char>(name[0]);
+        if (std::isalpha(c)) return std::toupper(c);
+        if (std::isdigit(c)) return c;
+        return std::nullopt;
+    }
+    for (const NamedKey& k : kKeys)
+        if (same_name(name, k.name)) return k.vk;
+    if ((name[0] == 'F' || name[0] == 'f') && name.size() <= 3) {
+        int n = 0;
+        auto [end, ec] = std::from_chars(name.data() + 1, name.data() + name.size(), n);
+        if (ec == std::errc() && end == name.data() + name.size() && n >= 1 && n <= 24)
+            return 0x70 + n - 1;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> words_of(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        std::size_t start = i;
+        while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])))
+            ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::optional<long long> number(std::string_view word) {
+    long long n = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), n);
+    if (ec != std::errc() || end != word.data() + word.size()) return std::nullopt;
+    return n;
+}
+
+struct CommandName {
+    const char* name;
+    KvReplayStep::Kind kind;
+};
+constexpr CommandName kCommands[] = {
+    {"move", KvReplayStep::Kind::Move},     {"ldown", KvReplayStep::Kind::LDown},
+    {"lup", KvReplayStep::Kind::LUp},       {"click", KvReplayStep::Kind::Click},
+    {"rdown", KvReplayStep::Kind::RDown},   {"rup", KvReplayStep::Kind::RUp},
+    {"rclick", KvReplayStep::Kind::RClick}, {"key", KvReplayStep::Kind::Key},
+    {"wait", KvReplayStep::Kind::Wait},     {"snapshot", KvReplayStep::Kind::Snapshot},
+    {"dump", KvReplayStep::Kind::Dump},     {"close", KvReplayStep::Kind::Close},
+};
+
+bool is_pointer(KvReplayStep::Kind k) {
+    using K = KvReplayStep::Kind;
+    return k == K::Move || k == K::LDown || k == K::LUp || k == K::Click || k == K::RDown ||
+           k == K::RUp || k == K::RClick;
+}
+
+// What the player does while the program waits.
+struct Player {
+    std::vector<KvReplayStep> steps;
+    KvReplayHooks hooks;
+    std::size_t next = 0;
+    bool ended = false;
+    bool close_sent = false;
+    int escapes_left = 8;
+
+    bool idle();
+    bool run(const KvReplayStep& step, std::string* error);
+    void finish();
+};
+
+void press_keys(const std::vector<int>& keys) {
+    for (int vk : keys)
+        KvKey(vk, true);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        KvKey(*it, false);
+}
+
+Handle main_window() {
+    const Handle h = GETWNDAPP();
+    return h && platform::is_window(h) ? h : 0;
+}
+
+bool Player::run(const KvReplayStep& step, std::string* error) {
+    using K = KvReplayStep::Kind;
+    switch (step.kind) {
+    case K::Move:
+        KvPointerMove(step.nX, step.nY);
+        break;
+    case K::LDown:
+        KvPointerButton(KvButton::Left, true, step.nX, step.nY);
+        break;
+    case K::LUp:
+        KvPointerButton(KvButton::Left, false, step.nX, step.nY);
+        break;
+    case K::Click:
+        KvPointerButton(KvButton::Left, true, step.nX, step.nY);
+        KvPointerButton(KvButton::Left, false, step.nX, step.nY);
+        break;
+    case K::RDown:
+        KvPointerButton(KvButton::Right, true, step.nX, step.nY);
+        break;
+    case K::RUp:
+        KvPointerButton(KvButton::Right, false, step.nX, step.nY);
+        break;
+    case K::RClick:
+        KvPointerButton(KvButton::Right, true, step.nX, step.nY);
+        KvPointerButton(KvButton::Right, false, step.nX, step.nY);
+        break;
+    case K::Key:
+        press_keys(step.aKeys);
+        break;
+    case K::Wait:
+        if (KvIsHeadless())
+            KvAdvanceClock(step.nMs);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.nMs));
+        break;
+    case K::Snapshot:
+        if (!KvSnapshotScreen(step.cFile)) {
+            *error = "line " + std::to_string(step.nLine) + ": cannot write '" + step.cFile + "'";
+            return false;
+        }
+        break;
+    case K::Dump: {
+        std::ofstream out(step.cFile, std::ios::binary | std::ios::trunc);
+        const std::string text = KvDumpWindows();
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.close();
+        if (!out) {
+            *error = "line " + std::to_string(step.nLine) + ": cannot write '" + step.cFile + "'";
+            return false;
+        }
+        break;
+    }
+    case K::Close:
+        if (Handle h = main_window()) KvCloseRequest(h);
+        break;
+    }
+    return true;
+}
+
+void Player::finish() {
+    ended = true;
+    next = steps.size();
+}
+
+bool Player::idle() {
+    if (!ended && next < steps.size()) {
+        const KvReplayStep& step = steps[next++];
+        std::string error;
+        if (!run(step, &error)) {
+            finish();
+            if (hooks.bOnError) hooks.bOnError(error);
+        }
+        // Time and pictures feed no input; the loop comes back here at once.
+        return true;
+    }
+    if (!ended) {
+        ended = true;
+        if (hooks.bOnEnd) hooks.bOnEnd();
+    }
+    const Handle h = main_window();
+    if (!h) return false;
+    if (!close_sent) {
+        close_sent = true;
+        KvCloseRequest(h);
+        return true;
+    }
+    // Still waiting with the main window open: a menu or a dialog holds the loop.
+    if (escapes_left-- <= 0) return false;
+    press_keys({0x1B});
+    return true;
+}
+
+} // namespace
+
+std::optional<std::vector<int>> KvKeyCodes(std::string_view cName) {
+    std::vector<int> keys;
+    while (!cName.empty()) {
+        // A '+' right at the start or right after another one is the key itself ("Ctrl++").
+        std::size_t plus = cName.find('+', 1);
+        std::string_view part = cName.substr(0, plus);
+        std::optional<int> vk = key_code(part);
+        if (!vk) return std::nullopt;
+        keys.push_back(*vk);
+        if (plus == std::string_view::npos) break;
+        cName.remove_prefix(plus + 1);
+        if (cName.empty()) return std::nullopt;
+    }
+    if (keys.empty()) return std::nullopt;
+    // Every part but the last must be a modifier.
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+        if (keys[i] != kShift && keys[i] != kControl && keys[i] != kAlt) return std::nullopt;
+    return keys;
+}
+
+std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
+                                                       KvReplayError* pError) {
+    std::vector<KvReplayStep> steps;
+    int line_no = 0;
+    auto fail = [&](const std::string& what) -> std::optional<std::vector<KvReplayStep>> {
+        if (pError) {
+            pError->nLine = line_no;
+            pError->cMessage = "line " + std::to_string(line_no) + ": " + what;
+        }
+        return std::nullopt;
+    };
+    while (!cText.empty() || line_no == 0) {
+        ++line_no;
+        std::size_t eol = cText.find('\n');
+        std::string_view line = cText.substr(0, eol);
+        cText.remove_prefix(eol == std::string_view::npos ? cText.size() : eol + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find('\0') != std::string_view::npos) return fail("a NUL byte in the line");
+        if (std::size_t hash = line.find('#'); hash != std::string_view::npos)
+            line = line.substr(0, hash);
+        std::vector<std::string_view> w = words_of(line);
+        if (w.empty()) {
+            if (cText.empty()) break;
+            continue;
+        }
+        KvReplayStep step;
+        step.nLine = line_no;
+        bool known = false;
+        for (const CommandName& c : kCommands)
+            if (w[0] == c.name) {
+                step.kind = c.kind;
+                known = true;
+            }
+        if (!known) return fail("unknown command '" + std::string(w[0]) + "'");
+        const std::string cmd(w[0]);
+        using K = KvReplayStep::Kind;
+        if (is_pointer(step.kind)) {
+            if (w.size() != 3) return fail("'" + cmd + "' takes X and Y");
+            std::optional<long long> x = number(w[1]), y = number(w[2]);
+            if (!x || !y || *x < -100000 || *x > 100000 || *y < -100000 || *y > 100000)
+                return fail("'" + cmd + "' takes X and Y as whole numbers");
+            step.nX = static_cast<int>(*x);
+            step.nY = static_cast<int>(*y);
+        } else if (step.kind == K::Key) {
+            if (w.size() != 2) return fail("'key' takes one key name");
+            std::optional<std::vector<int>> keys = KvKeyCodes(w[1]);
+            if (!keys) return fail("unknown key '" + std::string(w[1]) + "'");
+            step.aKeys = std::move(*keys);
+        } else if (step.kind == K::Wait) {
+            std::optional<long long> ms = w.size() == 2 ? number(w[1]) : std::nullopt;
+            if (!ms || *ms < 0 || static_cast<std::uint64_t>(*ms) > kMaxWaitMs)
+                return fail("'wait' takes milliseconds from 0 to 3600000");
+            step.nMs = static_cast<std::uint64_t>(*ms);
+        } else if (step.kind == K::Snapshot || step.kind == K::Dump) {
+            if (w.size() != 2) return fail("'" + cmd + "' takes one file name");
+            step.cFile = std::string(w[1]);
+        } else if (w.size() != 1) {
+            return fail("'" + cmd + "' takes nothing");
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks) {
+    auto player = std::make_shared<Player>();
+    player->steps = std::move(aSteps);
+    player->hooks = std::move(hooks);
+    KvSetIdleHandler([player] { return player->idle(); });
+}
+
+} // namespace korvel
