@@ -63,9 +63,17 @@ public:
     virtual void lock_keys(bool caps_lock, bool num_lock) {}
 };
 
+// Where a top-level window is. Every backend gets the same geometry: the outer rectangle holds
+// the frame and caption exactly as our own painting lays them out, and the client rectangle lies
+// inside it. `content` is the outer rectangle without the frame and caption, so it keeps the
+// menu bar, the client edge and the scroll bars (all drawn by us) around the client rectangle.
+// A backend whose window manager draws the decoration shows `content` only and lets the window
+// manager put its own frame around it. Windows without a frame (popups, menus, tooltips) have
+// `content` equal to `outer`.
 struct TopLevelInfo {
-    Rect outer;  // outer rectangle on the screen, frame included
-    Rect client; // client rectangle on the screen
+    Rect outer;   // outer rectangle on the screen, frame included
+    Rect client;  // client rectangle on the screen
+    Rect content; // outer rectangle less the frame and caption, on the screen
     std::uint32_t style = 0;
     std::uint32_t ex_style = 0;
     bool popup_menu = false; // menus and tooltips: no decoration, no activation
@@ -77,8 +85,9 @@ public:
     virtual ~Backend() = default;
     virtual std::string_view name() const = 0;
     virtual Size screen_size() const = 0;
-    // True when top-level windows get their frame from us (headless), false when a window
-    // manager draws it (X11).
+    // True when the backend shows the frame and caption we paint (headless), false when a
+    // window manager draws its own decoration around `TopLevelInfo::content` (X11). The
+    // geometry does not depend on it: the insets are the same everywhere.
     virtual bool draws_frames() const = 0;
     // Milliseconds since the backend started, monotonic.
     virtual std::uint64_t now() = 0;
@@ -102,6 +111,9 @@ public:
     virtual void set_cursor(CursorShape shape) {}
     virtual void grab_input(Handle window, bool grab) {}
     virtual void set_size_limits(Handle window, Size min_size, Size max_size) {}
+    // The whole screen as it is shown now (32-bit pixels, alpha 0xFF), or nullopt when the
+    // backend has no screen of its own (headless: the window system composes one itself).
+    virtual std::optional<gfx::Surface> capture_screen();
 };
 
 enum class BackendKind { Auto, Headless, X11 };

@@ -1,5 +1,7 @@
-// The non-client area our windowing system draws itself (headless, or for child windows with
-// frames): frames, the caption bar with the title and its buttons, the client edge.
+// The non-client area our windowing system draws itself: frames and the caption bar with the
+// title and its buttons (child windows, and top-level windows when the backend shows our frame),
+// the menu bar strip, the client edge and the scroll-bar areas (always). Under a window manager
+// the frame and caption keep their place in the window's geometry; they are just not painted.
 #include "platform/gdi.h"
 #include "platform/gdi_bridge.h"
 #include "platform/gfx/system_colors.h"
@@ -147,6 +149,11 @@ void paint_non_client(Handle handle) {
             delete_object(font);
             r.top = bar.bottom;
         }
+    } else {
+        // Somebody else draws the frame and caption; what follows goes where it goes anyway.
+        const Insets f = frame_insets(*w);
+        r = {f.left, f.top, std::max(f.left, outer.right - f.right),
+             std::max(f.top, outer.bottom - f.bottom)};
     }
 
     // The menu bar strip (its items are drawn by the menu code), scroll-bar areas, client edge.

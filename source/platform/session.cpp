@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace korvel::platform {
 
@@ -207,8 +209,19 @@ gfx::Surface snapshot_window(Handle h) {
     return out;
 }
 
+std::optional<gfx::Surface> Backend::capture_screen() {
+    return std::nullopt;
+}
+
 gfx::Surface snapshot_screen() {
     System& s = sys();
+    if (s.backend) {
+        // A backend with a screen of its own shows it as it is, with whatever else is on it;
+        // the finished pixels go there first.
+        present_all();
+        if (std::optional<gfx::Surface> shown = s.backend->capture_screen())
+            return std::move(*shown);
+    }
     Size size = screen_size();
     gfx::Surface screen = gfx::Surface::create(size.width, size.height);
     // The desktop colour.

@@ -112,21 +112,25 @@ Window* top_level_of(Handle h) {
     return w;
 }
 
-Insets nc_insets(const Window& w) {
+Insets frame_insets(const Window& w) {
+    // The same on every backend, whoever draws the frame: a window gets the same client area
+    // from the same outer rectangle everywhere.
     Insets in;
+    int frame = 0;
+    if (w.style & style::thick_frame)
+        frame = frame_thick;
+    else if ((w.style & style::dlg_frame) || (w.ex_style & ex_style::dlg_modal_frame))
+        frame = frame_dialog;
+    else if (w.style & style::border)
+        frame = 1;
+    in.left = in.right = in.top = in.bottom = frame;
+    if ((w.style & style::caption) == style::caption) in.top += caption_height;
+    return in;
+}
+
+Insets nc_insets(const Window& w) {
+    Insets in = frame_insets(w);
     const bool top = is_top_level(w);
-    const bool frames = !top || !sys().backend || sys().backend->draws_frames();
-    if (frames) {
-        int frame = 0;
-        if (w.style & style::thick_frame)
-            frame = frame_thick;
-        else if ((w.style & style::dlg_frame) || (w.ex_style & ex_style::dlg_modal_frame))
-            frame = frame_dialog;
-        else if (w.style & style::border)
-            frame = 1;
-        in.left = in.right = in.top = in.bottom = frame;
-        if ((w.style & style::caption) == style::caption) in.top += caption_height;
-    }
     if (top && w.menu != 0) in.top += menu_height;
     if (w.ex_style & ex_style::client_edge) {
         in.left += client_edge;
@@ -366,6 +370,10 @@ TopLevelInfo top_info(const Window& w) {
     TopLevelInfo info;
     info.outer = w.rect;
     info.client = w.client.translated(w.rect.left, w.rect.top);
+    const Insets f = frame_insets(w);
+    info.content = {w.rect.left + f.left, w.rect.top + f.top,
+                    std::max(w.rect.left + f.left, w.rect.right - f.right),
+                    std::max(w.rect.top + f.top, w.rect.bottom - f.bottom)};
     info.style = w.style;
     info.ex_style = w.ex_style;
     info.owner = w.owner;
@@ -943,7 +951,8 @@ bool show_window(Handle h, int command) {
     if (!was_visible) {
         call_proc(w, msg::show_window, 1, 0);
         if (!window(h)) return false;
-        if (top && ((w->style & style::thick_frame) || (w->style & style::caption))) query_size_limits(w);
+        if (top && ((w->style & style::thick_frame) || (w->style & style::caption)))
+            query_size_limits(w);
     }
     if (state != w->show_state) {
         Size screen = screen_size();

@@ -152,6 +152,9 @@ WindowProcFn proc_function(Handle proc);
 LResult call_proc(const std::shared_ptr<Window>& w, Msg message, WParam wparam, LParam lparam);
 
 // Geometry helpers.
+// The frame and caption: what a window manager's decoration stands in for.
+Insets frame_insets(const Window& w);
+// The whole non-client area: frame, caption, menu bar, client edge, scroll bars.
 Insets nc_insets(const Window& w);
 void recompute_client(Window& w);
 Point screen_origin(const Window& w);        // outer top-left corner on the screen

@@ -572,6 +572,9 @@ TEST_F(FolderDemo, BadScriptsAndArgumentsStopWithExitCodeTwo) {
 // The same session on X11 (a private Xvfb without a window manager) ends in the same window tree
 // and the same pixels inside the main window's client area.
 TEST_F(FolderDemo, TheSameScriptOnX11EndsInTheSameTreeAndClientPixels) {
+#ifdef KORVEL_NO_X11
+    GTEST_SKIP() << "this build has no X11 backend";
+#endif
     korvel_test::XvfbServer xvfb;
     if (!xvfb.start("1024x768x24")) GTEST_SKIP() << xvfb.error();
     const FirstFrame f = rows_of(state_after("").buttons);
@@ -589,8 +592,12 @@ TEST_F(FolderDemo, TheSameScriptOnX11EndsInTheSameTreeAndClientPixels) {
     EXPECT_EQ(x11_tree, headless_tree);
     const auto folder = find_class(parse_dump(headless_tree), "TFOLDEREX");
     ASSERT_TRUE(folder);
+    // The folder fills the client area and reaches a pixel past it into the window's frame (two
+    // at the bottom); on X11 that frame is the window manager's, so only the client part counts.
+    const Rect client{folder->rect.left + 1, folder->rect.top + 1, folder->rect.right - 1,
+                      folder->rect.bottom - 2};
     const gfx::SurfaceDifference d =
-        gfx::compare_surfaces(crop(picture("end.png"), folder->rect), crop(headless, folder->rect));
+        gfx::compare_surfaces(crop(picture("end.png"), client), crop(headless, client));
     EXPECT_TRUE(d.matches()) << d.differing_pixels << " pixels differ, first at " << d.first.x
                              << "," << d.first.y;
 }

@@ -1,0 +1,22 @@
+// The X11 backend: each top-level window of ours is one X window showing its backing surface;
+// input, window-manager requests and the clock come from the X connection.
+#pragma once
+
+#include "platform/backend.h"
+
+#include <memory>
+#include <string>
+
+namespace korvel::platform::x11 {
+
+// Opens the display named by DISPLAY. Returns null with the reason in `why_not` when there is
+// no display or it cannot be used.
+std::unique_ptr<Backend> make_x11_backend(std::string* why_not);
+
+// The X window id of a top-level window of ours, 0 when the running backend is not X11 or the
+// window has no X window (tests, benchmarks, embedding).
+unsigned long native_window(Handle window);
+// The X display name the running backend is connected to, empty when none.
+std::string display_name();
+
+} // namespace korvel::platform::x11
