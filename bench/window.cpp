@@ -2,6 +2,7 @@
 // 800x600 window through the double buffer, each against a memcpy of the same frame.
 #include "classes/window.h"
 #include "classes/brush.h"
+#include "platform/gdi.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"

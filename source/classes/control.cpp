@@ -411,6 +411,15 @@ bool TControl::End() {
     return TWindow::End();
 }
 
+HResult TControl::Destroy() {
+    if (const std::shared_ptr<TWindow> parent = oWnd.lock();
+        parent && parent->oCtlFocus.get() == this) {
+        parent->oCtlFocus.reset();
+        if (lDrag.value_or(false)) HideDots();
+    }
+    return TWindow::Destroy();
+}
+
 // ---- geometry ------------------------------------------------------------------------------
 
 int TControl::nTopLive() const {
@@ -683,9 +692,9 @@ HResult TControl::KeyDown(int nKey, std::int64_t nFlags) {
         if (nKey == 46 /* Delete */) {
             // There is no message box yet: a design-mode delete is confirmed by the hot-key table's
             // answer to "Delete this control ?" (a program may install one); without it, yes.
-            const std::shared_ptr<TWindow> parent = oWnd;
+            // The handles belonged to this control: they go with it, whatever is left.
             End();
-            if (parent && parent->aControls.empty()) HideDots();
+            HideDots();
         }
         return std::nullopt;
     }

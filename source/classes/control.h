@@ -73,6 +73,8 @@ public:
     // The control's item of an in-memory dialog template.
     virtual std::string cToChar(Opt<std::string> cClass = std::nullopt);
     bool End() override;
+    // The parent forgets a focused control that goes, and the sizing handles go with it.
+    HResult Destroy() override;
     // The common ending of every constructor: create now (parent has a window) or leave it to
     // the dialog (the parent is a dialog not created yet), then the design handles.
     void CreateOrDefer(Opt<std::string> cClsName = std::nullopt);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace korvel {
@@ -17,6 +18,43 @@ class TBrush;
 class TFont;
 class TMenu;
 class TMenuItem;
+class TWindow;
+
+// A window's reference to its parent. Parents hold their controls (`aControls`); the way back
+// does not own, so a parent and its controls are freed together once the program lets go of the
+// parent, whether or not a native window was ever made. Reads like a shared pointer: the parent
+// is alive whenever its control is in use.
+class WindowRef {
+public:
+    WindowRef() = default;
+    WindowRef(std::nullptr_t) {}
+    template <class T>
+    requires std::is_convertible_v<T*, TWindow*> WindowRef(const std::shared_ptr<T>& o) : ref_(o) {}
+
+    std::shared_ptr<TWindow> lock() const { return ref_.lock(); }
+    operator std::shared_ptr<TWindow>() const { return ref_.lock(); }
+    operator std::weak_ptr<TWindow>() const { return ref_; }
+    TWindow* get() const { return ref_.lock().get(); }
+    // Keeps the parent alive for the whole call made through it, even when the call ends the
+    // parent's window (and with it the registry's hold on the parent).
+    struct Pinned {
+        std::shared_ptr<TWindow> p;
+        TWindow* operator->() const { return p.get(); }
+    };
+    Pinned operator->() const { return Pinned{ref_.lock()}; }
+    TWindow& operator*() const { return *get(); }
+    explicit operator bool() const { return !ref_.expired(); }
+    void reset() { ref_.reset(); }
+
+    friend bool operator==(const WindowRef& a, std::nullptr_t) { return !a; }
+    friend bool operator==(const WindowRef& a, const WindowRef& b) { return a.get() == b.get(); }
+    template <class T> friend bool operator==(const WindowRef& a, const std::shared_ptr<T>& b) {
+        return a.get() == b.get();
+    }
+
+private:
+    std::weak_ptr<TWindow> ref_;
+};
 
 // A rectangle in pixels; right and bottom are inclusive (nWidth = nRight - nLeft + 1).
 class TRect {
@@ -133,7 +171,7 @@ public:
     std::shared_ptr<TMenu> oSysMenu;
     std::shared_ptr<TMenu> oPopup;
     std::shared_ptr<TWindow> oMsgBar;
-    std::shared_ptr<TWindow> oWnd; // parent
+    WindowRef oWnd; // parent (not owned: the parent owns its controls)
     std::shared_ptr<TObject> oVScroll;
     std::shared_ptr<TObject> oHScroll;
     std::shared_ptr<TObject> oDragCursor;

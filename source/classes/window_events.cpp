@@ -151,7 +151,7 @@ HResult TWindow::Destroy() {
     oVScroll.reset();
     oHScroll.reset();
     // The native children are being destroyed with this window; the object lets go of its
-    // controls so that parents and children, which refer to each other, can be freed.
+    // controls and docked windows with them.
     aControls.clear();
     oTop.reset();
     oLeft.reset();

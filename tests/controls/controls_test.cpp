@@ -201,6 +201,48 @@ TEST_F(Controls, SayTextInRowsAndColumnsAndAdjust) {
     EXPECT_EQ(say->GetText(), "42");
 }
 
+TEST_F(Controls, DeletingAControlInDesignModeTakesItsSizingHandlesAway) {
+    auto w = make_main();
+    auto a = std::make_shared<TButton>();
+    a->New(10, 10, "a", w, {}, 60, 24, std::nullopt, nullptr, false, true, true);
+    auto b = std::make_shared<TButton>();
+    b->New(10, 100, "b", w, {}, 60, 24, std::nullopt, nullptr, false, true, true);
+    pump();
+    const auto visible_dots = [] {
+        int n = 0;
+        for (const auto& d : TControl::aDots)
+            n += d && d->hWnd && pf::is_visible(d->hWnd) ? 1 : 0;
+        return n;
+    };
+    const auto press_delete = [] {
+        pf::inject_key(0x2E, pf::KeyAction::Press);
+        pf::inject_key(0x2E, pf::KeyAction::Release);
+        pump();
+    };
+    a->SetFocus();
+    pump();
+    ASSERT_EQ(TControl::aDots.size(), 8u);
+    EXPECT_EQ(visible_dots(), 8);
+    // Deleting a: nothing has the focus afterwards, and no handle is left behind.
+    press_delete();
+    ASSERT_EQ(w->aControls.size(), 1u);
+    EXPECT_EQ(w->aControls[0], b);
+    EXPECT_FALSE(w->oCtlFocus);
+    EXPECT_EQ(visible_dots(), 0);
+    // b takes the focus and the handles; deleting it as well leaves none.
+    b->SetFocus();
+    pump();
+    EXPECT_EQ(w->oCtlFocus, b);
+    EXPECT_EQ(visible_dots(), 8);
+    press_delete();
+    EXPECT_TRUE(w->aControls.empty());
+    EXPECT_FALSE(w->oCtlFocus);
+    EXPECT_EQ(visible_dots(), 0);
+    // A handle clicked all the same (say, by a program) belongs to no control and does nothing.
+    TControl::aDots[0]->bLClicked(1, 1, 0, *TControl::aDots[0]);
+    EXPECT_EQ(visible_dots(), 0);
+}
+
 TEST_F(Controls, AButtonClickReachesItsActionThroughTheCommandMessage) {
     auto w = make_main();
     int actions = 0;
@@ -245,13 +287,14 @@ TEST_F(Controls, ModalDialogRunsNavigatesByKeyboardAndReturnsItsResult) {
         60, 20, "&Yes", dlg,
         [&](TButton& b) {
             ++yes;
-            std::static_pointer_cast<TDialog>(b.oWnd)->End(7);
+            std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(7);
         },
         60, 20, std::nullopt, nullptr, true, true);
     auto cancel = std::make_shared<TButton>();
     cancel->New(
-        60, 100, "&No", dlg, [](TButton& b) { std::static_pointer_cast<TDialog>(b.oWnd)->End(8); },
-        60, 20, std::nullopt, nullptr, false, true);
+        60, 100, "&No", dlg,
+        [](TButton& b) { std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(8); }, 60, 20,
+        std::nullopt, nullptr, false, true);
     ASSERT_EQ(dlg->aControls.size(), 3u);
     // Inside the modal run: Tab moves to the next button, Enter clicks the focused one.
     bool checked = false;

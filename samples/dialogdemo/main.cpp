@@ -1,0 +1,155 @@
+// A main window with two buttons: one runs a modal dialog that asks for a colour and reports the
+// answer, the other opens a modeless dialog that stays beside the main window until closed.
+// Everything works with the keyboard (Tab, Return, Space, Escape, Alt+letter).
+//
+// On a display it stays until the user closes it. Headless (or with --script on a display) it
+// plays a short keyboard session: the modal dialog is opened with Return, Tab moves to "Green",
+// Return chooses it; Tab and Space open the modeless dialog, Escape closes it. It then checks the
+// answers, saves a picture taken while the modal dialog was open (dialogdemo.png, or the file
+// named after --snapshot) and ends: exit code 0 when every answer arrived, 1 otherwise.
+#include "classes/button.h"
+#include "classes/dialog.h"
+#include "classes/say.h"
+#include "classes/window.h"
+#include "winapi/app.h"
+#include "winapi/automation.h"
+#include "winapi/gdiobj.h"
+#include "winapi/replay.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace korvel;
+
+namespace {
+
+// The modal dialog's answers: Red, Green, and 13 for Cancel.
+constexpr int kRed = 11, kGreen = 12;
+int g_modal_result = 0;
+int g_modeless_opened = 0;
+int g_modeless_closed = 0;
+std::string g_status = "No dialog has run yet.";
+
+// The modal question: three buttons, each ending the dialog with its own result.
+int AskColour(const std::shared_ptr<TWindow>& oOwner) {
+    auto oDlg = std::make_shared<TDialog>();
+    oDlg->New(0, 0, 0, 0, "Choose a colour", Value{}, std::nullopt, false, std::nullopt,
+              std::nullopt, std::nullopt, nullptr, oOwner, true, nullptr, nullptr, std::nullopt,
+              300, 130);
+    auto oSay = std::make_shared<TSay>();
+    oSay->New(
+        16, 16, [] { return std::string("Which colour should the window take?"); }, oDlg,
+        std::nullopt, nullptr, false, false, false, true);
+    const char* aNames[] = {"&Red", "&Green", "Cancel"};
+    for (int i = 0; i < 3; ++i) {
+        auto oBtn = std::make_shared<TButton>();
+        oBtn->New(
+            60, 16 + i * 92, aNames[i], oDlg,
+            [i](TButton& b) { std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(kRed + i); },
+            80, 26, std::nullopt, nullptr, i == 0, true, false, std::nullopt, false, {}, {},
+            i == 2);
+    }
+    oDlg->Activate(nullptr, nullptr, nullptr, true);
+    return oDlg->nResult.IsNumber() ? static_cast<int>(oDlg->nResult.AsInt()) : 0;
+}
+
+// A modeless note that stays until it is closed (its button, Escape, or the close box).
+void OpenNote(const std::shared_ptr<TWindow>& oOwner) {
+    auto oDlg = std::make_shared<TDialog>();
+    oDlg->New(40, 620, 0, 0, "A modeless note", Value{}, std::nullopt, false, std::nullopt,
+              std::nullopt, std::nullopt, nullptr, oOwner, true, nullptr, nullptr, std::nullopt,
+              260, 110);
+    auto oSay = std::make_shared<TSay>();
+    oSay->New(
+        16, 16, [] { return std::string("The main window still works."); }, oDlg, std::nullopt,
+        nullptr, false, false, false, true);
+    auto oBtn = std::make_shared<TButton>();
+    oBtn->New(
+        50, 90, "&Close", oDlg,
+        [](TButton& b) { std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(1); }, 80, 26,
+        std::nullopt, nullptr, true, true);
+    ++g_modeless_opened;
+    oDlg->Activate(
+        nullptr, nullptr, nullptr, false,
+        [](TWindow&) {
+            ++g_modeless_closed;
+            return true;
+        },
+        false);
+}
+
+void MAIN(const std::vector<std::string>& args) {
+    std::string snapshot = "dialogdemo.png";
+    bool headless = false, scripted = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--headless") headless = true;
+        if (args[i] == "--script") scripted = true;
+        if (args[i] == "--snapshot" && i + 1 < args.size()) snapshot = args[++i];
+    }
+    std::string why;
+    if (!KvOpenDisplay(headless ? KvDisplay::Headless : KvDisplay::Auto, &why)) {
+        std::fprintf(stderr, "dialogdemo: cannot open the display: %s\n", why.c_str());
+        return;
+    }
+    scripted = scripted || KvIsHeadless();
+
+    auto oWnd = std::make_shared<TWindow>();
+    oWnd->New(0, 0, 220, 520, "Korvel - Dialogs", std::nullopt, nullptr, nullptr, nullptr, nullptr,
+              std::nullopt, std::nullopt, std::nullopt, NRGB(236, 233, 216), nullptr, std::nullopt,
+              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    auto oStatus = std::make_shared<TSay>();
+    oStatus->New(
+        90, 20, [] { return g_status; }, oWnd, std::nullopt, nullptr, false, false, false, true,
+        std::nullopt, std::nullopt, 460, 20, false, true);
+    auto oModal = std::make_shared<TButton>();
+    oModal->New(
+        20, 20, "&Modal...", oWnd,
+        [oWnd, oStatus](TButton&) {
+            g_modal_result = AskColour(oWnd);
+            if (g_modal_result == kRed || g_modal_result == kGreen) {
+                const bool red = g_modal_result == kRed;
+                g_status = std::string("The modal dialog answered ") + (red ? "red." : "green.");
+                oWnd->SetColor(0, red ? NRGB(255, 210, 210) : NRGB(210, 255, 210));
+                oWnd->Refresh();
+            } else {
+                g_status = "The modal dialog was cancelled.";
+            }
+            oStatus->SetText(g_status);
+        },
+        120, 28, std::nullopt, nullptr, true, true);
+    auto oModeless = std::make_shared<TButton>();
+    oModeless->New(
+        20, 160, "M&odeless...", oWnd, [oWnd](TButton&) { OpenNote(oWnd); }, 120, 28, std::nullopt,
+        nullptr, false, true);
+
+    if (scripted) {
+        KvReplayError error;
+        // Modal... has the focus: Return opens the dialog, Tab goes from Red to Green, Return
+        // chooses it; Tab goes on to Modeless..., Space opens the note, Escape closes it.
+        const std::string script = "key Return\nkey Tab\nsnapshot " + snapshot +
+                                   "\nkey Return\nkey Tab\nkey Space\nkey Escape\n";
+        auto steps = KvParseReplay(script, &error);
+        KvStartReplay(*steps, {{}, [](const std::string& why) {
+                                   std::fprintf(stderr, "dialogdemo: %s\n", why.c_str());
+                               }});
+    }
+    oModal->SetFocus();
+    oWnd->Activate(std::nullopt, oWnd->bLClicked, oWnd->bRClicked, oWnd->bMoved, oWnd->bResized,
+                   oWnd->bPainted);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    KorvelStart(argc, argv, MAIN);
+    bool scripted = false;
+    for (const std::string& a : args)
+        scripted = scripted || a == "--script" || a == "--headless";
+    if (!scripted && !KvIsHeadless()) return 0;
+    std::printf("modal result %d, modeless opened %d closed %d\n", g_modal_result,
+                g_modeless_opened, g_modeless_closed);
+    return g_modal_result == kGreen && g_modeless_opened == 1 && g_modeless_closed == 1 ? 0 : 1;
+}
