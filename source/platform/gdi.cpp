@@ -419,34 +419,34 @@ Handle add_gdi_object(GdiType type, GdiObject object) {
 
 std::shared_ptr<gfx::Font> engine_font(const FontObj& f) {
     if (f.font) return f.font;
-    gfx::LogicalFont spec;
-    spec.height = f.log.height;
-    spec.width = f.log.width;
-    spec.escapement = f.log.escapement;
-    spec.orientation = f.log.orientation;
-    spec.weight = f.log.weight;
-    spec.italic = f.log.italic;
-    spec.underline = f.log.underline;
-    spec.strike_out = f.log.strike_out;
-    spec.char_set = static_cast<std::uint8_t>(f.log.char_set);
-    spec.out_precision = static_cast<std::uint8_t>(f.log.out_precision);
-    spec.clip_precision = static_cast<std::uint8_t>(f.log.clip_precision);
-    spec.quality = static_cast<std::uint8_t>(f.log.quality);
-    spec.pitch_and_family = static_cast<std::uint8_t>(f.log.pitch_and_family);
-    spec.face_name = f.log.face_name;
+    gfx::LogicalFont wanted;
+    wanted.height = f.log.height;
+    wanted.width = f.log.width;
+    wanted.escapement = f.log.escapement;
+    wanted.orientation = f.log.orientation;
+    wanted.weight = f.log.weight;
+    wanted.italic = f.log.italic;
+    wanted.underline = f.log.underline;
+    wanted.strike_out = f.log.strike_out;
+    wanted.char_set = static_cast<std::uint8_t>(f.log.char_set);
+    wanted.out_precision = static_cast<std::uint8_t>(f.log.out_precision);
+    wanted.clip_precision = static_cast<std::uint8_t>(f.log.clip_precision);
+    wanted.quality = static_cast<std::uint8_t>(f.log.quality);
+    wanted.pitch_and_family = static_cast<std::uint8_t>(f.log.pitch_and_family);
+    wanted.face_name = f.log.face_name;
     // Fonts with the same description share one engine font (and its glyph cache).
-    std::string key = std::to_string(spec.height) + '/' + std::to_string(spec.width) + '/' +
-                      std::to_string(spec.escapement) + '/' + std::to_string(spec.weight) + '/' +
-                      (spec.italic ? 'i' : '-') + (spec.underline ? 'u' : '-') +
-                      (spec.strike_out ? 's' : '-') + '/' + std::to_string(spec.pitch_and_family) +
-                      '/' + spec.face_name;
+    std::string key = std::to_string(wanted.height) + '/' + std::to_string(wanted.width) + '/' +
+                      std::to_string(wanted.escapement) + '/' + std::to_string(wanted.weight) +
+                      '/' + (wanted.italic ? 'i' : '-') + (wanted.underline ? 'u' : '-') +
+                      (wanted.strike_out ? 's' : '-') + '/' +
+                      std::to_string(wanted.pitch_and_family) + '/' + wanted.face_name;
     auto& cache = gdi().fonts;
     if (auto it = cache.find(key); it != cache.end())
         if (auto existing = it->second.lock()) {
             f.font = existing;
             return existing;
         }
-    f.font = gfx::Font::create(spec);
+    f.font = gfx::Font::create(wanted);
     cache[key] = f.font;
     return f.font;
 }
