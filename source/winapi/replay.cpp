@@ -43,6 +43,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 std::optional<int> key_code(std::string_view name) {
+    if (name.empty()) return std::nullopt;
     if (name.size() == 1) {
         const unsigned char c = static_cast<unsigned char>(name[0]);
         if (std::isalpha(c)) return std::toupper(c);
@@ -223,15 +224,14 @@ bool Player::idle() {
 std::optional<std::vector<int>> KvKeyCodes(std::string_view cName) {
     std::vector<int> keys;
     while (!cName.empty()) {
-        // A '+' right at the start or right after another one is the key itself ("Ctrl++").
-        std::size_t plus = cName.find('+', 1);
+        std::size_t plus = cName.find('+');
         std::string_view part = cName.substr(0, plus);
         std::optional<int> vk = key_code(part);
         if (!vk) return std::nullopt;
         keys.push_back(*vk);
         if (plus == std::string_view::npos) break;
         cName.remove_prefix(plus + 1);
-        if (cName.empty()) return std::nullopt;
+        if (cName.empty()) return std::nullopt; // "Alt+" names no key
     }
     if (keys.empty()) return std::nullopt;
     // Every part but the last must be a modifier.

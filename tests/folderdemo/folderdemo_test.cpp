@@ -551,6 +551,7 @@ TEST_F(FolderDemo, BadScriptsAndArgumentsStopWithExitCodeTwo) {
         {"# comment\n\nclick 1 x\n", "line 3: 'click' takes X and Y as whole numbers"},
         {"key Hyper\n", "line 1: unknown key 'Hyper'"},
         {"key Alt+\n", "line 1: unknown key 'Alt+'"},
+        {"key Alt++A\n", "line 1: unknown key 'Alt++A'"},
         {"wait -5\n", "line 1: 'wait' takes milliseconds"},
         {"snapshot\n", "line 1: 'snapshot' takes one file name"},
         {"close now\n", "line 1: 'close' takes nothing"},
