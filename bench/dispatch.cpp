@@ -7,6 +7,8 @@
 #include "winapi/app.h"
 #include "winapi/native.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -34,6 +36,8 @@ void operator delete(void* p, std::size_t) noexcept {
 
 using namespace korvel;
 namespace pf = korvel::platform;
+
+using korvel_bench::ns_per_call;
 
 namespace {
 
@@ -117,19 +121,6 @@ void BM_PostAndDispatchThroughLoop(benchmark::State& state) {
 BENCHMARK(BM_PostAndDispatchThroughLoop);
 
 // Times `fn` per call over enough calls to be stable.
-template <class F> double ns_per_call(F&& fn, int calls) {
-    using clock = std::chrono::steady_clock;
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        auto t0 = clock::now();
-        for (int i = 0; i < calls; ++i)
-            fn();
-        auto t1 = clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {

@@ -11,6 +11,8 @@
 #include "winapi/app.h"
 #include "winapi/native.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +26,9 @@
 using namespace korvel;
 namespace pf = korvel::platform;
 namespace gfx = korvel::platform::gfx;
+
+using korvel_bench::frame_copy_ns;
+using korvel_bench::ns_per_call;
 
 namespace {
 
@@ -114,30 +119,6 @@ void end_demo(Demo& d) {
 void full_paint(const Demo& d) {
     pf::invalidate_rect(d.folder->hWnd, nullptr, true);
     pf::update_window(d.folder->hWnd);
-}
-
-template <class F> double ns_per_call(F&& fn, int calls) {
-    using clock = std::chrono::steady_clock;
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        auto t0 = clock::now();
-        for (int i = 0; i < calls; ++i)
-            fn();
-        auto t1 = clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
-    }
-    return best;
-}
-
-double frame_copy_ns(int width, int height) {
-    std::vector<std::uint32_t> a(static_cast<std::size_t>(width) * height),
-        b(static_cast<std::size_t>(width) * height, 0x12345678u);
-    return ns_per_call(
-        [&] {
-            std::memcpy(a.data(), b.data(), a.size() * 4);
-            benchmark::DoNotOptimize(a.data());
-        },
-        300);
 }
 
 // Two points over the demonstration's tabs (tab 2's text and tab 3's bitmap), on the screen.

@@ -9,6 +9,8 @@
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,6 +22,8 @@
 
 using namespace korvel;
 namespace pf = korvel::platform;
+
+using korvel_bench::ns_per_call;
 
 namespace {
 
@@ -96,19 +100,6 @@ pf::Size measure_popup() {
     return size;
 }
 
-template <class F> double ns_per_call(F&& fn, int calls) {
-    using clock = std::chrono::steady_clock;
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        auto t0 = clock::now();
-        for (int i = 0; i < calls; ++i)
-            fn();
-        auto t1 = clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
-    }
-    return best;
-}
-
 void BM_BuildAndEndSixItemPopup(benchmark::State& state) {
     start();
     for (auto _ : state)
@@ -133,15 +124,8 @@ int main(int argc, char** argv) {
     popup_size = measure_popup();
     const double build = ns_per_call(build_end, 500);
     const double open = ns_per_call(open_draw_close, 100);
-    const std::size_t pixels =
-        static_cast<std::size_t>(std::max(1, popup_size.width) * std::max(1, popup_size.height));
-    std::vector<std::uint32_t> a(pixels), b(pixels, 0x12345678u);
-    const double copy = ns_per_call(
-        [&] {
-            std::memcpy(a.data(), b.data(), a.size() * 4);
-            benchmark::DoNotOptimize(a.data());
-        },
-        2000);
+    const double copy = korvel_bench::frame_copy_ns(std::max(1, popup_size.width),
+                                                    std::max(1, popup_size.height), 2000);
     std::printf("popup %dx%d: memcpy %.0f ns, build+end %.0f ns, open+draw+close %.0f ns\n",
                 popup_size.width, popup_size.height, copy, build, open);
     std::printf("RATIO menu_build_end_vs_popup_copy %.2f\n", build / copy);

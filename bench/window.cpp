@@ -8,6 +8,8 @@
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +20,8 @@
 
 using namespace korvel;
 namespace pf = korvel::platform;
+
+using korvel_bench::ns_per_call;
 
 namespace {
 
@@ -71,19 +75,6 @@ void repaint() {
     pf::update_window(h);
 }
 
-template <class F> double ns_per_call(F&& fn, int calls) {
-    using clock = std::chrono::steady_clock;
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round) {
-        auto t0 = clock::now();
-        for (int i = 0; i < calls; ++i)
-            fn();
-        auto t1 = clock::now();
-        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
-    }
-    return best;
-}
-
 void BM_CreateDestroyWindowWithChild(benchmark::State& state) {
     start();
     for (auto _ : state)
@@ -104,13 +95,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     start();
-    std::vector<std::uint32_t> a(800 * 600), b(800 * 600, 0x12345678u);
-    const double copy = ns_per_call(
-        [&] {
-            std::memcpy(a.data(), b.data(), a.size() * 4);
-            benchmark::DoNotOptimize(a.data());
-        },
-        200);
+    const double copy = korvel_bench::frame_copy_ns(800, 600, 200);
     const double create = ns_per_call(create_destroy, 200);
     const double paint = ns_per_call(repaint, 100);
     std::printf(

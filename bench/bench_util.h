@@ -1,0 +1,41 @@
+// Timing helpers shared by the benchmark programs, which report their costs as ratios against a
+// reference measured in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace korvel_bench {
+
+// Nanoseconds per call of `fn`: the best of five rounds of `calls` calls.
+template <class F> double ns_per_call(F&& fn, int calls) {
+    using clock = std::chrono::steady_clock;
+    double best = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        auto t0 = clock::now();
+        for (int i = 0; i < calls; ++i)
+            fn();
+        auto t1 = clock::now();
+        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / calls);
+    }
+    return best;
+}
+
+// Nanoseconds to copy a frame of 32-bit pixels with memcpy.
+inline double frame_copy_ns(int width, int height, int calls = 300) {
+    std::vector<std::uint32_t> a(static_cast<std::size_t>(width) * height),
+        b(static_cast<std::size_t>(width) * height, 0x12345678u);
+    return ns_per_call(
+        [&] {
+            std::memcpy(a.data(), b.data(), a.size() * 4);
+            benchmark::DoNotOptimize(a.data());
+        },
+        calls);
+}
+
+} // namespace korvel_bench
