@@ -851,20 +851,8 @@ int set_map_mode(Handle dc, int mode) {
         dc, 0, [](DcState& s) -> int& { return s.map_mode; }, mode);
 }
 
-bool set_brush_org(Handle dc, int x, int y, Point* previous) {
-    DeviceContext* d = dc_of(dc);
-    if (!d) return false;
-    if (previous) *previous = d->state.brush_org;
-    d->state.brush_org = {x, y};
-    return true;
-}
-
-Point brush_org(Handle dc) {
-    DeviceContext* d = dc_of(dc);
-    return d ? d->state.brush_org : Point{};
-}
-
 namespace {
+// Sets one point or size of the DC's state, answering the previous value.
 template <class T> bool set_pair(Handle dc, T DcState::*field, T value, T* previous) {
     DeviceContext* d = dc_of(dc);
     if (!d) return false;
@@ -873,6 +861,15 @@ template <class T> bool set_pair(Handle dc, T DcState::*field, T value, T* previ
     return true;
 }
 } // namespace
+
+bool set_brush_org(Handle dc, int x, int y, Point* previous) {
+    return set_pair(dc, &DcState::brush_org, Point{x, y}, previous);
+}
+
+Point brush_org(Handle dc) {
+    DeviceContext* d = dc_of(dc);
+    return d ? d->state.brush_org : Point{};
+}
 
 bool set_window_ext(Handle dc, int x, int y, Size* previous) {
     if (x == 0 || y == 0) return false;
@@ -1280,11 +1277,7 @@ bool ellipse(Handle dc, int left, int top, int right, int bottom) {
 }
 
 bool move_to(Handle dc, int x, int y, Point* previous) {
-    DeviceContext* d = dc_of(dc);
-    if (!d) return false;
-    if (previous) *previous = d->state.current;
-    d->state.current = {x, y};
-    return true;
+    return set_pair(dc, &DcState::current, Point{x, y}, previous);
 }
 
 Point current_position(Handle dc) {
