@@ -706,26 +706,43 @@ HResult TControl::SysCommandKey(int nType, int nLo, int) {
     if (!oWnd || !oWnd->oWnd ||
         !(oWnd->oWnd->IsKindOf("TFOLDER") || oWnd->oWnd->IsKindOf("TFOLDEREX")))
         return std::nullopt;
-    const std::shared_ptr<TWindow> folder = oWnd->oWnd;
+    const std::shared_ptr<TWindow> page = oWnd;
+    const std::shared_ptr<TWindow> folder = page->oWnd;
+    // (1) A tab of the folder.
     if (const Handle tab = folder->GetHotPos(nLo); tab > 0) {
         folder->SetOption(static_cast<int>(tab));
         return LResult{0};
     }
-    auto try_window = [&](const std::shared_ptr<TWindow>& container) -> HResult {
-        if (!container) return std::nullopt;
-        const Handle found = container->GetHotPos(nLo, hWnd);
-        if (!found) return std::nullopt;
-        for (const auto& c : container->aControls) {
-            if (!c || c->hWnd != found) continue;
-            if (!c->lCancel) c->SetFocus();
-            SYSREFRESH();
-            if (pf::get_focus() != hWnd) pf::post_message(found, UM_CLICK, 0, 0);
+    auto control_of = [](const std::shared_ptr<TWindow>& container,
+                         Handle h) -> std::shared_ptr<TWindow> {
+        for (const auto& c : container->aControls)
+            if (c && c->hWnd == h) return c;
+        return nullptr;
+    };
+    // The control reached by its hot key takes the focus and is clicked, unless the focus
+    // stayed here (a validation kept it).
+    auto reach = [&](const std::shared_ptr<TWindow>& c, bool lRespectCancel) {
+        if (!lRespectCancel || !c->lCancel) c->SetFocus();
+        SYSREFRESH();
+        if (pf::get_focus() != hWnd) pf::post_message(c->hWnd, UM_CLICK, 0, 0);
+    };
+    // (2) A sibling on the page. A window there that carries the hot key but is no control of
+    // the page ends the search without an answer: the key is that window's.
+    if (const Handle found = page->GetHotPos(nLo, hWnd)) {
+        const std::shared_ptr<TWindow> c = control_of(page, found);
+        if (!c) return std::nullopt;
+        reach(c, true);
+        return LResult{0};
+    }
+    // (3) A control of the window that holds the folder.
+    const std::shared_ptr<TWindow> holder = folder->oWnd;
+    if (!holder) return std::nullopt;
+    if (const Handle found = holder->GetHotPos(nLo, hWnd))
+        if (const std::shared_ptr<TWindow> c = control_of(holder, found)) {
+            reach(c, false);
             return LResult{0};
         }
-        return std::nullopt;
-    };
-    if (HResult r = try_window(oWnd)) return r;
-    return try_window(folder->oWnd);
+    return std::nullopt;
 }
 
 HResult TControl::SysChar(int nKey, std::int64_t) {

@@ -1226,7 +1226,11 @@ void paint_menu_bar(Handle window_handle, Handle dc) {
 }
 
 bool menu_system_key(Handle window_handle, Msg message, WParam wparam, LParam lparam) {
-    // System keys of a child window open the menus of its top-level window.
+    // Alt alone and F10 open the menus of the top-level window. Alt+letter is first the
+    // business of the window that has the focus (a control may answer it: a folder page selects
+    // a tab), so the system command goes to that window, whose default processing hands it on to
+    // the menus of its top-level window.
+    const Handle focus_window = window_handle;
     window_handle = get_ancestor_root(window_handle);
     if (!window_handle) return false;
     const int vkey = static_cast<int>(wparam & 0xFF);
@@ -1258,7 +1262,7 @@ bool menu_system_key(Handle window_handle, Msg message, WParam wparam, LParam lp
         // Alt+letter; the context bit says Alt was down.
         if (!(static_cast<std::uint64_t>(lparam) & (1u << 29))) return false;
         if ((wparam & 0xFF) < 0x20) return false;
-        send_message(window_handle, msg::sys_command, sys_command::key_menu,
+        send_message(focus_window, msg::sys_command, sys_command::key_menu,
                      static_cast<LParam>(wparam & 0xFF));
         return true;
     default:
