@@ -1,12 +1,16 @@
 // A main window with two buttons: one runs a modal dialog that asks for a colour and reports the
 // answer, the other opens a modeless dialog that stays beside the main window until closed.
-// Everything works with the keyboard (Tab, Return, Space, Escape, Alt+letter).
+// Everything works with the keyboard (Tab, Return, Space, Escape, Alt+letter): the buttons and
+// the status line sit on a dialog that fills the main window's client area, so the dialog
+// manager gives them its keyboard interface, their hot keys included.
 //
 // On a display it stays until the user closes it. Headless (or with --script on a display) it
 // plays a short keyboard session: the modal dialog is opened with Return, Tab moves to "Green",
-// Return chooses it; Tab and Space open the modeless dialog, Escape closes it. It then checks the
-// answers, saves a picture taken while the modal dialog was open (dialogdemo.png, or the file
-// named after --snapshot) and ends: exit code 0 when every answer arrived, 1 otherwise.
+// Return chooses it; Tab and Space open the modeless dialog, Escape closes it; then Alt+M opens
+// the modal dialog by its hot key and Alt+R answers red; Alt+O opens the modeless dialog and
+// Alt+C closes it. It then checks the answers, saves a picture taken while the modal dialog was
+// open (dialogdemo.png, or the file named after --snapshot) and ends: exit code 0 when every
+// answer arrived, 1 otherwise.
 #include "classes/button.h"
 #include "classes/dialog.h"
 #include "classes/say.h"
@@ -15,6 +19,7 @@
 #include "winapi/automation.h"
 #include "winapi/gdiobj.h"
 #include "winapi/replay.h"
+#include "winapi/wndfunc.h"
 
 #include <cstdio>
 #include <memory>
@@ -25,9 +30,9 @@ using namespace korvel;
 
 namespace {
 
-// The modal dialog's answers: Red, Green, and 13 for Cancel.
+// The modal dialog's answers: Red, Green, and 13 for Cancel; every answer in order.
 constexpr int kRed = 11, kGreen = 12;
-int g_modal_result = 0;
+std::vector<int> g_modal_results;
 int g_modeless_opened = 0;
 int g_modeless_closed = 0;
 std::string g_status = "No dialog has run yet.";
@@ -99,20 +104,28 @@ void MAIN(const std::vector<std::string>& args) {
     oWnd->New(0, 0, 220, 520, "Korvel - Dialogs", std::nullopt, nullptr, nullptr, nullptr, nullptr,
               std::nullopt, std::nullopt, std::nullopt, NRGB(236, 233, 216), nullptr, std::nullopt,
               std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    // The form: a caption-less child dialog over the whole client area, holding the controls,
+    // which paint over its background.
+    const RectList client = GETCLIENTRECT(oWnd->hWnd);
+    auto oForm = std::make_shared<TDialog>();
+    oForm->New(0, 0, client[2] - 1, client[3] - 1, std::nullopt, Value{}, std::nullopt, false,
+               WS_CHILD | WS_VISIBLE, std::nullopt, NRGB(236, 233, 216), nullptr, oWnd, true,
+               nullptr, nullptr, std::nullopt, 0, 0, true);
     auto oStatus = std::make_shared<TSay>();
     oStatus->New(
-        90, 20, [] { return g_status; }, oWnd, std::nullopt, nullptr, false, false, false, true,
+        90, 20, [] { return g_status; }, oForm, std::nullopt, nullptr, false, false, false, true,
         std::nullopt, std::nullopt, 460, 20, false, true);
     auto oModal = std::make_shared<TButton>();
     oModal->New(
-        20, 20, "&Modal...", oWnd,
-        [oWnd, oStatus](TButton&) {
-            g_modal_result = AskColour(oWnd);
-            if (g_modal_result == kRed || g_modal_result == kGreen) {
-                const bool red = g_modal_result == kRed;
+        20, 20, "&Modal...", oForm,
+        [oWnd, oForm, oStatus](TButton&) {
+            const int answer = AskColour(oWnd);
+            g_modal_results.push_back(answer);
+            if (answer == kRed || answer == kGreen) {
+                const bool red = answer == kRed;
                 g_status = std::string("The modal dialog answered ") + (red ? "red." : "green.");
-                oWnd->SetColor(0, red ? NRGB(255, 210, 210) : NRGB(210, 255, 210));
-                oWnd->Refresh();
+                oForm->SetColor(0, red ? NRGB(255, 210, 210) : NRGB(210, 255, 210));
+                oForm->Refresh();
             } else {
                 g_status = "The modal dialog was cancelled.";
             }
@@ -121,15 +134,27 @@ void MAIN(const std::vector<std::string>& args) {
         120, 28, std::nullopt, nullptr, true, true);
     auto oModeless = std::make_shared<TButton>();
     oModeless->New(
-        20, 160, "M&odeless...", oWnd, [oWnd](TButton&) { OpenNote(oWnd); }, 120, 28, std::nullopt,
+        20, 160, "M&odeless...", oForm, [oWnd](TButton&) { OpenNote(oWnd); }, 120, 28, std::nullopt,
         nullptr, false, true);
+    oForm->Activate(nullptr, nullptr, nullptr, false, {}, false);
+    // The form follows the window's size, and the window hands the focus it gets to the form,
+    // which gives it back to the control that had it.
+    oWnd->bResized = [oForm](Opt<int>, Opt<int> nWidth, Opt<int> nHeight) {
+        if (oForm->hWnd && nWidth && nHeight) oForm->SetSize(*nWidth, *nHeight);
+    };
+    oWnd->bGotFocus = [oForm](TWindow&) {
+        if (oForm->hWnd) oForm->SetFocus();
+    };
 
     if (scripted) {
         KvReplayError error;
         // Modal... has the focus: Return opens the dialog, Tab goes from Red to Green, Return
         // chooses it; Tab goes on to Modeless..., Space opens the note, Escape closes it.
+        // Then by hot keys: Alt+M opens the modal dialog, Alt+R answers red; Alt+O opens the
+        // note, Alt+C closes it.
         const std::string script = "key Return\nkey Tab\nsnapshot " + snapshot +
-                                   "\nkey Return\nkey Tab\nkey Space\nkey Escape\n";
+                                   "\nkey Return\nkey Tab\nkey Space\nkey Escape\n"
+                                   "key Alt+M\nkey Alt+R\nkey Alt+O\nkey Alt+C\n";
         auto steps = KvParseReplay(script, &error);
         KvStartReplay(*steps, {{}, [](const std::string& why) {
                                    std::fprintf(stderr, "dialogdemo: %s\n", why.c_str());
@@ -149,7 +174,11 @@ int main(int argc, char** argv) {
     for (const std::string& a : args)
         scripted = scripted || a == "--script" || a == "--headless";
     if (!scripted && !KvIsHeadless()) return 0;
-    std::printf("modal result %d, modeless opened %d closed %d\n", g_modal_result,
-                g_modeless_opened, g_modeless_closed);
-    return g_modal_result == kGreen && g_modeless_opened == 1 && g_modeless_closed == 1 ? 0 : 1;
+    std::printf("modal results");
+    for (int r : g_modal_results)
+        std::printf(" %d", r);
+    std::printf(", modeless opened %d closed %d\n", g_modeless_opened, g_modeless_closed);
+    const bool all = g_modal_results == std::vector<int>{kGreen, kRed} && g_modeless_opened == 2 &&
+                     g_modeless_closed == 2;
+    return all ? 0 : 1;
 }
