@@ -269,12 +269,14 @@ std::optional<PopupLayout> layout_popup(Handle owner, Handle menu) {
             if (i >= m->entries.size()) break;
             const MenuEntry e = m->entries[i];
             Size s;
-            if (e.is_separator()) {
-                s = {0, separator_height};
-            } else if (e.is_owner_drawn()) {
+            if (e.is_owner_drawn()) {
+                // Owner-drawn separators too: the owner decides their height (a 2007-style
+                // separator is 10 pixels high).
                 s = measure_owner_drawn(owner, e);
                 s.width += check_allowance;
-                if (s.height == 0) s.height = entry_height();
+                if (s.height == 0) s.height = e.is_separator() ? separator_height : entry_height();
+            } else if (e.is_separator()) {
+                s = {0, separator_height};
             } else if (e.type & menu_flag::bitmap) {
                 const Size b = bitmap_size(e.bitmap);
                 s = {text_left + b.width + text_right, std::max(entry_height(), b.height + 2)};
@@ -331,10 +333,10 @@ std::vector<Rect> layout_bar(Handle window_handle, Handle menu) {
             if (i >= m->entries.size()) break;
             const MenuEntry e = m->entries[i];
             int w = 0;
-            if (e.is_separator())
-                w = 0;
-            else if (e.is_owner_drawn())
+            if (e.is_owner_drawn())
                 w = measure_owner_drawn(window_handle, e).width;
+            else if (e.is_separator())
+                w = 0;
             else if (e.type & menu_flag::bitmap)
                 w = bitmap_size(e.bitmap).width + bar_item_padding;
             else

@@ -355,6 +355,42 @@ TEST_F(Draw, TheWindowMeasuresPopupEntriesWithRoomForTheColumn) {
     m->End();
 }
 
+TEST_F(Draw, ATracked2007PopupGivesItsSeparatorTenPixels) {
+    auto w = std::make_shared<TWindow>();
+    w->New(2, 2, 20, 40, "Separator");
+    pf::show_window(w->hWnd, SW_SHOWNORMAL);
+    menutest::pump();
+    MENUBEGIN(true, false, nullptr, true);
+    MENUADDITEM("&Above");
+    MENUADDITEM();
+    MENUADDITEM("&Below");
+    auto m = MENUEND();
+    pf::Rect popup;
+    pf::gfx::Surface shot;
+    menutest::Script script;
+    script.then([&] {
+        for (Handle t : pf::top_level_windows())
+            if (pf::class_name_of(t) == "#32768" && pf::is_visible(t)) popup = pf::window_rect(t);
+        pf::flush_display();
+        shot = pf::snapshot_screen();
+    });
+    script.key(pf::vk::escape);
+    m->Activate(10, 10, w);
+    EXPECT_EQ(script.left(), 0u);
+    menutest::save_png(shot, "menus_2007_separator.png");
+    // Frame, two rows of the menu height and the separator between them.
+    ASSERT_FALSE(popup.empty());
+    EXPECT_EQ(popup.height(), 3 + 19 + 10 + 19 + 3);
+    auto px = [&](int x, int y) { return pf::gfx::color_from_pixel(shot.pixel(x, y)); };
+    const int sep_top = popup.top + 3 + 19;
+    // Its line five pixels below its top, from 33 pixels in; the column beside it.
+    EXPECT_EQ(px(popup.left + 3 + 40, sep_top + 5), 0x00C5C5C5u);
+    EXPECT_EQ(px(popup.left + 3 + 40, sep_top + 4), 0x00FAFAFAu);
+    EXPECT_EQ(px(popup.left + 3 + 40, sep_top + 6), 0x00FAFAFAu);
+    EXPECT_EQ(px(popup.left + 3 + 10, sep_top + 9), 0x00EEEEE9u);
+    m->End();
+}
+
 TEST_F(Draw, AWindowWithA2007MenuBarPaintsTheWholeBar) {
     auto w = std::make_shared<TWindow>();
     w->New(2, 2, 20, 50, "2007 bar");

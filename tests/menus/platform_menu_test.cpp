@@ -23,6 +23,7 @@ struct Seen {
     DrawItemInfo draw{};
     ColorRef text_colour = 0;
     std::string face;
+    std::uint32_t measured_id = 0;
 };
 
 std::vector<Seen>& seen() {
@@ -63,13 +64,14 @@ bool is_menu_message(Msg m) {
 }
 
 LResult owner_proc(Handle w, Msg m, WParam wp, LParam lp) {
-    if (is_menu_message(m)) seen().push_back({m, wp, lp, {}, 0, {}});
+    if (is_menu_message(m)) seen().push_back({m, wp, lp, {}, 0, {}, 0});
     switch (m) {
     case msg::init_menu_popup:
         if (config().destroy_menu_in_init) destroy_menu(config().destroy_menu_in_init);
         return 0;
     case msg::measure_item: {
         auto* info = reinterpret_cast<MeasureItemInfo*>(lp);
+        seen().back().measured_id = info->item_id;
         info->item_width = config().measure_width;
         info->item_height = config().measure_height;
         return 1;
@@ -479,6 +481,32 @@ TEST_F(Menus, OwnerDrawnEntriesAreMeasuredThenDrawnWithAFreshDc) {
     ASSERT_FALSE(shot.empty());
     EXPECT_EQ(shot.pixel(100 + 3 + 40, 100 + 3 + 12) & 0xFFFFFF,
               gfx::pixel_from_color(config().draw_colour) & 0xFFFFFF);
+    destroy_menu(m);
+}
+
+TEST_F(Menus, AnOwnerDrawnSeparatorIsMeasuredByTheOwner) {
+    Handle m = create_popup_menu();
+    append_menu(m, menu_flag::owner_draw, 401, "A");
+    append_menu(m, menu_flag::separator | menu_flag::owner_draw, 402);
+    append_menu(m, menu_flag::separator, 403); // a plain one keeps its own height
+    append_menu(m, menu_flag::owner_draw, 404, "B");
+    config().measure_width = 40;
+    config().measure_height = 10;
+    Script script;
+    script.key(vk::escape);
+    EXPECT_EQ(track_popup_menu(m, 0, {100, 100}, owner), 0u);
+    EXPECT_EQ(script.left(), 0u);
+    std::vector<std::uint32_t> measured;
+    for (const Seen& s : only(msg::measure_item))
+        measured.push_back(s.measured_id);
+    EXPECT_EQ(measured, (std::vector<std::uint32_t>{401, 402, 404}));
+    std::vector<Rect> drawn;
+    for (const Seen& s : only(msg::draw_item))
+        if (s.draw.item_action == owner_draw::action_draw_entire) drawn.push_back(s.draw.item_rect);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0], (Rect{3, 3, 3 + 40 + 12, 13}));
+    EXPECT_EQ(drawn[1], (Rect{3, 13, 3 + 40 + 12, 23})); // the owner's 10 pixels
+    EXPECT_EQ(drawn[2], (Rect{3, 23 + 9, 3 + 40 + 12, 23 + 9 + 10}));
     destroy_menu(m);
 }
 
