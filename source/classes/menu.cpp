@@ -154,7 +154,8 @@ Handle TAccTable::Activate() {
 }
 
 void TAccTable::End() {
-    if (nHandle != 0 && KvAccelTable() == nHandle) SETACCTABLE();
+    // Also when a running SYSREFRESH holds the table out: it must not come back after its menu.
+    if (KvAccelTableInUse(nHandle)) SETACCTABLE();
     nHandle = 0;
 }
 

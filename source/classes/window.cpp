@@ -247,9 +247,13 @@ HResult TWindow::HandleEvent(Msg nMsg, WParam w, LParam l) {
         return VScroll(w, l);
     case WM_INITMENUPOPUP:
         return InitMenuPopup(static_cast<Handle>(w), LOWORD(lp), HIWORD(lp) != 0);
-    // The item flags travel in the high word of the first parameter.
+    // The item flags travel in the high word of the first parameter, where the window system
+    // puts them. The second parameter is the menu's handle, whose high word is no flag at all:
+    // reading the flags from there would hand every handler a wrong value.
     case WM_MENUSELECT:
         return MenuSelect(LOWORD(w), HIWORD(w), static_cast<Handle>(l));
+    // The same for the menu character: the character in the low word of the first parameter,
+    // the menu flags (popup, system menu) in its high word, the menu's handle in the second.
     case WM_MENUCHAR:
         return MenuChar(LOWORD(w), HIWORD(w), static_cast<Handle>(l));
     case WM_CTLCOLOREDIT:

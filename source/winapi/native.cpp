@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace korvel {
 
@@ -33,6 +36,18 @@ Registry& registry() {
 Handle& accel_table() {
     static Handle h = 0;
     return h;
+}
+
+// The tables taken out by the SYSREFRESH calls now running (the innermost last), and a count of
+// every table installed or cleared by anyone else, so that a call can tell whether its table was
+// replaced meanwhile.
+std::vector<Handle>& taken_out_tables() {
+    static std::vector<Handle> v;
+    return v;
+}
+std::uint64_t& accel_changes() {
+    static std::uint64_t n = 0;
+    return n;
 }
 
 // The modeless dialogs the message loop asks first.
@@ -190,8 +205,17 @@ void WINRUN(Handle hWnd) {
 }
 
 bool SYSREFRESH() {
-    const Handle accel = KvAccelTable();
-    KvSetAccelTable(0);
+    // The table is out while this runs; a handler that installs or clears a table meanwhile
+    // replaces it.
+    const Handle accel = std::exchange(accel_table(), 0);
+    const std::uint64_t changes = accel_changes();
+    struct TakenOut {
+        explicit TakenOut(Handle h) { taken_out_tables().push_back(h); }
+        ~TakenOut() { taken_out_tables().pop_back(); }
+        TakenOut(const TakenOut&) = delete;
+        TakenOut& operator=(const TakenOut&) = delete;
+    };
+    std::optional<TakenOut> held(std::in_place, accel);
     bool quit = false;
     pf::Message m;
     while (pf::peek_message(&m, 0, 0, 0, pf::PeekMode::Remove)) {
@@ -205,10 +229,18 @@ bool SYSREFRESH() {
         pf::translate_message(m);
         pf::dispatch_message(m);
     }
+    held.reset();
     if (quit && LWRUNNING()) pf::post_quit_message(0);
-    // The table goes back only when nothing else was installed meanwhile and it still exists.
-    if (KvAccelTable() == 0 && accel && !pf::accelerator_entries(accel).empty())
-        KvSetAccelTable(accel);
+    // The table goes back when nothing else was installed or cleared meanwhile and it still
+    // exists. A table that does not go back is nobody's any more: it is destroyed, or it would
+    // stay behind unreachable.
+    if (accel) {
+        const bool replaced = accel_changes() != changes;
+        if (!replaced && accel_table() == 0 && !pf::accelerator_entries(accel).empty())
+            accel_table() = accel;
+        else if (accel != accel_table())
+            pf::destroy_accelerator_table(accel);
+    }
     return !quit;
 }
 
@@ -313,6 +345,13 @@ Handle KvAccelTable() {
 }
 void KvSetAccelTable(Handle hAccel) {
     accel_table() = hAccel;
+    ++accel_changes();
+}
+bool KvAccelTableInUse(Handle hAccel) {
+    if (hAccel == 0) return false;
+    if (accel_table() == hAccel) return true;
+    const std::vector<Handle>& out = taken_out_tables();
+    return std::find(out.begin(), out.end(), hAccel) != out.end();
 }
 
 // ---- modeless dialog registry --------------------------------------------------------------

@@ -69,9 +69,13 @@ std::int64_t KvRegistryFreeSlot();
 std::int64_t KvRegistryStore(std::shared_ptr<TWindow> oWnd);
 void KvRegistryClear(std::int64_t nSlot);
 
-// The accelerator table the message loop translates with (0 when none).
+// The accelerator table the message loop translates with (0 when none, and while SYSREFRESH
+// has taken it out).
 Handle KvAccelTable();
 void KvSetAccelTable(Handle hAccel);
+// True when hAccel is the installed table or one that a running SYSREFRESH has taken out and
+// will put back.
+bool KvAccelTableInUse(Handle hAccel);
 
 // The modeless dialog registry the message loop offers every message to.
 bool REGDIALOG(Handle hWnd);

@@ -2,6 +2,7 @@
 // message loop.
 #include "classes/window.h"
 #include "function/errsys.h"
+#include "platform/handles.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -437,23 +438,46 @@ TEST_F(Core, SysRefreshInsideTheLoopPostsTheQuitAgain) {
 }
 
 TEST_F(Core, SysRefreshPutsTheAcceleratorTableBackOnlyWhenItStillExists) {
+    const std::size_t tables_before = pf::live_handle_count(pf::ObjectKind::AccelTable);
     Handle table = pf::create_accelerator_table({{1, 'X', 5}});
     KvSetAccelTable(table);
-    SYSREFRESH();
-    EXPECT_EQ(KvAccelTable(), table);
-    // A handler that installs another table during the call keeps it.
     auto w = make();
+    // Taken out while the call runs, back afterwards; a nested call changes nothing.
+    Handle seen = 1;
+    w->bMoved = [&](int, int) {
+        seen = KvAccelTable();
+        SYSREFRESH();
+    };
+    pf::post_message(w->hWnd, WM_MOVE, 0, 0);
+    SYSREFRESH();
+    EXPECT_EQ(seen, 0u);
+    EXPECT_TRUE(KvAccelTableInUse(table));
+    EXPECT_EQ(KvAccelTable(), table);
+    // A handler that installs another table during the call keeps it, and the table taken out
+    // is destroyed rather than left behind.
     Handle other = pf::create_accelerator_table({{1, 'Y', 6}});
-    w->bMoved = [&](int, int) { KvSetAccelTable(other); };
+    w->bMoved = [&](int, int) {
+        EXPECT_TRUE(KvAccelTableInUse(table));
+        KvSetAccelTable(other);
+    };
     pf::post_message(w->hWnd, WM_MOVE, 0, 0);
     SYSREFRESH();
     EXPECT_EQ(KvAccelTable(), other);
-    // A table destroyed during the call is not put back.
-    w->bMoved = [&](int, int) { pf::destroy_accelerator_table(other); };
+    EXPECT_TRUE(pf::accelerator_entries(table).empty()) << "the replaced table leaked";
+    // A handler that clears the table clears it for good.
+    w->bMoved = [&](int, int) { KvSetAccelTable(0); };
     pf::post_message(w->hWnd, WM_MOVE, 0, 0);
     SYSREFRESH();
     EXPECT_EQ(KvAccelTable(), 0u);
-    pf::destroy_accelerator_table(table);
+    EXPECT_TRUE(pf::accelerator_entries(other).empty());
+    // A table destroyed during the call is not put back.
+    Handle third = pf::create_accelerator_table({{1, 'Z', 7}});
+    KvSetAccelTable(third);
+    w->bMoved = [&](int, int) { pf::destroy_accelerator_table(third); };
+    pf::post_message(w->hWnd, WM_MOVE, 0, 0);
+    SYSREFRESH();
+    EXPECT_EQ(KvAccelTable(), 0u);
+    EXPECT_EQ(pf::live_handle_count(pf::ObjectKind::AccelTable), tables_before);
 }
 
 bool take_everything(Handle, const pf::Message& m) {

@@ -396,6 +396,50 @@ TEST_F(Menu, MenuCharAnswers) {
     m->End();
 }
 
+TEST_F(Menu, TheMenuCharFlagsComeFromTheFirstParameter) {
+    // The second parameter is the menu's handle; its high word is never the flags.
+    struct Recorder : TWindow {
+        int flags = -1;
+        HResult MenuChar(int nChar, int nFlags, Handle hMenu) override {
+            flags = nFlags;
+            return TWindow::MenuChar(nChar, nFlags, hMenu);
+        }
+    };
+    auto w = std::make_shared<Recorder>();
+    w->New(2, 2, 20, 60, "Flags");
+    auto m = TMenu::New(true);
+    m->Add(TMenuItem::New("&Open"));
+    w->oPopup = m;
+    ASSERT_GT(m->hMenu >> 16, 0u);
+    const LResult r = w->SendMsg(WM_MENUCHAR, static_cast<WParam>(MAKELONG('o', MF_POPUP)),
+                                 static_cast<LParam>(m->hMenu));
+    EXPECT_EQ(w->flags, static_cast<int>(MF_POPUP));
+    EXPECT_EQ(r, static_cast<LResult>(MAKELONG(0, MNC_EXECUTE)));
+    w->oPopup.reset();
+    m->End();
+}
+
+TEST_F(Menu, AMenuEndedWhileSysRefreshRunsTakesItsAcceleratorsAlong) {
+    auto w = make_main();
+    auto bar = MENUBEGIN();
+    MENUADDITEM("&File");
+    MENUBEGIN();
+    MENUADDITEM("&New\tCtrl+N", {}, {}, {}, {}, {}, {}, {}, {}, FCONTROL, 'N');
+    MENUEND();
+    MENUEND();
+    w->SetMenu(bar);
+    const Handle table = KvAccelTable();
+    ASSERT_NE(table, 0u);
+    w->bMoved = [&](int, int) {
+        w->SetMenu(nullptr);
+        bar->End();
+    };
+    pf::post_message(w->hWnd, WM_MOVE, 0, 0);
+    SYSREFRESH();
+    EXPECT_EQ(KvAccelTable(), 0u) << "the ended menu's table came back";
+    EXPECT_TRUE(pf::accelerator_entries(table).empty());
+}
+
 TEST_F(Menu, MenuSelectFollowsTheHighlightAndClearsOnClose) {
     auto w = make_main();
     auto m = six_tabs();
