@@ -2,6 +2,7 @@
 
 #include "classes/brush.h"
 #include "classes/font.h"
+#include "classes/menu.h"
 #include "function/errsys.h"
 #include "platform/dialog.h"
 #include "platform/window_system.h"
@@ -599,12 +600,12 @@ HResult TDialog::HandleEvent(Msg nMsg, WParam w, LParam l) {
 HResult TDialog::Command(WParam nWParam, LParam nLParam) {
     const int id = LOWORD(nWParam), code = HIWORD(nWParam);
     const auto hCtl = static_cast<Handle>(nLParam);
-    if (oPopup) {
-        MenuCommand(nWParam, nLParam);
+    if (std::shared_ptr<TMenu> popup = oPopup) {
+        popup->Command(id);
         return std::nullopt;
     }
     if (hCtl == 0 && oMenu && code == 0 && id != 2) {
-        MenuCommand(nWParam, nLParam);
+        oMenu->Command(id);
         return std::nullopt;
     }
     if (hCtl && GETCLASSNAME(hCtl) == "TOOLBARWINDOW32") {

@@ -452,8 +452,9 @@ void TMenu::Command(int nId) {
     std::shared_ptr<TMenuItem> item = GetMenuItem(nId);
     if (!item) return;
     if (!item->bAction.IsCallback() && !item->OnClick) return; // a submenu opener
-    // A disabled item does nothing, whichever way its command came (its accelerator too).
-    if (!item->lActive) return;
+    // A disabled entry cannot be chosen and the accelerator of a disabled entry of the window's
+    // menu gives no command (the window system checks both); a command sent by a program runs
+    // the item whatever its state, with bWhen as its guard.
     if (item->bWhen) {
         Value v = item->bWhen(*item);
         if (v.IsLogical() && !v.AsLogical()) return;

@@ -47,15 +47,15 @@ void TWindow::SetMenu(std::shared_ptr<TMenu> oNewMenu) {
 }
 
 bool TWindow::MenuCommand(WParam nWParam, LParam nLParam) {
-    // Only commands from menus and accelerators (no control) are the menus' business: a popup
-    // kept open by the window must not swallow the commands of buttons.
-    if (nLParam != 0) return false;
     const int id = LOWORD(nWParam);
-    if (oPopup && (oPopup->GetMenuItem(id) || !oMenu)) {
-        oPopup->Command(id);
+    // A popup the window keeps (activated without ending) takes every command of the window,
+    // whatever its source, until it ends; an id it lacks runs nothing.
+    if (std::shared_ptr<TMenu> popup = oPopup) {
+        popup->Command(id);
         return true;
     }
-    if (oMenu) {
+    // Otherwise the menu bar takes the commands that come from no control (menus, accelerators).
+    if (nLParam == 0 && oMenu) {
         oMenu->Command(id);
         return true;
     }

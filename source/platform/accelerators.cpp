@@ -1,4 +1,5 @@
 // Accelerator tables: key combinations that become command messages.
+#include "platform/menu_internal.h"
 #include "platform/wm_internal.h"
 
 namespace korvel::platform {
@@ -23,6 +24,16 @@ constexpr std::uint8_t f_alt = 0x10;
 
 bool down(int vkey) {
     return (get_key_state(vkey) & 0x8000) != 0;
+}
+
+// The command is that of a disabled or grayed entry of the window's menu bar (or of one of its
+// submenus): the entry cannot be chosen, so its accelerator gives no command either.
+bool disabled_in_menu(Handle window, std::uint32_t command) {
+    const Handle bar = window_menu(window);
+    if (!bar) return false;
+    const std::optional<EntryRef> ref = find_entry(bar, command, 0);
+    const MenuEntry* e = ref ? entry_at(*ref) : nullptr;
+    return e && !e->opens_submenu() && e->is_inactive();
 }
 
 } // namespace
@@ -60,7 +71,9 @@ bool translate_accelerator(Handle window, Handle table, const Message& m) {
             if (!char_msg || a.key != (m.wparam & 0xFFFF)) continue;
             if (((a.flags & f_alt) != 0) != alt) continue;
         }
-        send_message(window, msg::command, (WParam{1} << 16) | a.command, 0);
+        // The key is the accelerator's either way.
+        if (!disabled_in_menu(window, a.command))
+            send_message(window, msg::command, (WParam{1} << 16) | a.command, 0);
         return true;
     }
     return false;

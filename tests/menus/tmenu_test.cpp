@@ -2,6 +2,8 @@
 // the window's menu handlers, and a popup chosen end to end with injected input.
 #include "menu_test_util.h"
 
+#include "classes/button.h"
+#include "classes/dialog.h"
 #include "classes/menu.h"
 #include "classes/window.h"
 #include "platform/gdi.h"
@@ -309,8 +311,13 @@ TEST_F(Menu, CommandRunsTheRightActionOrNothing) {
     when = false;
     bar->Command(guarded->nId); // bWhen says no
     EXPECT_EQ(TMenu::LastItem(), nullptr);
-    bar->Command(off->nId); // disabled: its accelerator must not run it either
     EXPECT_TRUE(ran.empty());
+    // A command for a disabled item runs it: only bWhen guards the dispatch (the window system
+    // gives no command for a disabled entry, chosen or by its accelerator).
+    bar->Command(off->nId);
+    EXPECT_EQ(ran, std::vector<std::string>{"off"});
+    EXPECT_EQ(TMenu::LastItem(), off);
+    ran.clear();
     when = true;
     bar->Command(guarded->nId);
     bar->Command(open->nId);
@@ -327,24 +334,64 @@ TEST_F(Menu, CommandRunsTheRightActionOrNothing) {
     bar->End();
 }
 
-TEST_F(Menu, APopupRecordsTheChoiceAndAKeptPopupLetsButtonCommandsThrough) {
+TEST_F(Menu, APopupRecordsTheChoiceAndAKeptPopupTakesEveryCommandOfItsWindow) {
     std::vector<int> ran;
+    std::vector<std::string> bar_ran;
     auto w = make_main();
+    auto bar = MENUBEGIN();
+    MENUADDITEM("&File");
+    MENUBEGIN();
+    auto open = MENUADDITEM("&Open", {}, {}, {}, [&](TMenuItem&) { bar_ran.push_back("open"); });
+    MENUEND();
+    MENUEND();
+    w->SetMenu(bar);
+    int clicks = 0;
+    auto button = std::make_shared<TButton>();
+    button->New(
+        1, 1, "&Push", w, [&](TButton&) { ++clicks; }, 60, 20, std::nullopt, nullptr, false, true);
+    const WParam button_command = MAKELONG(static_cast<int>(button->nId.value_or(0)), 0);
+
     auto m = six_tabs(&ran);
     m->Command(m->aItems()[2]->nId);
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(m->oMenuItemPopup, m->aItems()[2]);
     m->oMenuItemPopup.reset();
 
-    // A popup kept after its activation takes menu commands, not those of controls.
+    // A popup the window keeps takes every command of the window, from a control too; an id it
+    // lacks runs nothing, not even the menu bar's item or the button.
     w->oPopup = m;
-    EXPECT_TRUE(w->MenuCommand(static_cast<WParam>(m->aItems()[1]->nId), 0));
+    w->SendMsg(WM_COMMAND, static_cast<WParam>(m->aItems()[1]->nId), 0);
     EXPECT_EQ(m->oMenuItemPopup, m->aItems()[1]);
     m->oMenuItemPopup.reset();
-    EXPECT_FALSE(w->MenuCommand(static_cast<WParam>(m->aItems()[1]->nId), 0x12345));
+    w->SendMsg(WM_COMMAND, static_cast<WParam>(m->aItems()[3]->nId),
+               static_cast<LParam>(button->hWnd));
+    EXPECT_EQ(m->oMenuItemPopup, m->aItems()[3]);
+    m->oMenuItemPopup.reset();
+    w->SendMsg(WM_COMMAND, static_cast<WParam>(open->nId), 0);
+    w->SendMsg(WM_COMMAND, button_command, static_cast<LParam>(button->hWnd));
+    menutest::pump();
     EXPECT_EQ(m->oMenuItemPopup, nullptr);
+    EXPECT_TRUE(bar_ran.empty());
+    EXPECT_EQ(clicks, 0);
+
+    // The same in a dialog.
+    auto dlg = std::make_shared<TDialog>();
+    dlg->oPopup = m;
+    dlg->Command(static_cast<WParam>(m->aItems()[4]->nId), static_cast<LParam>(button->hWnd));
+    EXPECT_EQ(m->oMenuItemPopup, m->aItems()[4]);
+    m->oMenuItemPopup.reset();
+    dlg->oPopup.reset();
+
+    // Without the popup the menu bar takes the commands of no control, the button its own.
     w->oPopup.reset();
+    w->SendMsg(WM_COMMAND, static_cast<WParam>(open->nId), 0);
+    w->SendMsg(WM_COMMAND, button_command, static_cast<LParam>(button->hWnd));
+    menutest::pump();
+    EXPECT_EQ(bar_ran, std::vector<std::string>{"open"});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(ran.empty());
     m->End();
+    bar->End();
 }
 
 TEST_F(Menu, SystemMenuTakesItsOwnRangeOnly) {

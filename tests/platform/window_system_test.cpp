@@ -1,5 +1,6 @@
 // The windowing system on its own: classes, windows, messages, paints, timers, input routing.
 #include "platform/handles.h"
+#include "platform/menu.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 
@@ -436,6 +437,40 @@ TEST_F(WindowSystem, AcceleratorsTranslateKeysIntoCommands) {
     EXPECT_EQ(commands, (std::vector<WParam>{(1u << 16) | 101, (1u << 16) | 102}));
     EXPECT_TRUE(destroy_accelerator_table(table));
     EXPECT_FALSE(translate_accelerator(w, table, m));
+}
+
+TEST_F(WindowSystem, TheAcceleratorOfADisabledMenuEntryGivesNoCommand) {
+    Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 200, 100});
+    Handle bar = create_menu();
+    Handle file = create_popup_menu();
+    append_menu(file, 0, 101, "&Save");
+    append_menu(file, menu_flag::grayed, 102, "&Print");
+    append_menu(bar, menu_flag::popup, file, "&File");
+    append_menu(bar, menu_flag::disabled, 103, "&Run");
+    ASSERT_TRUE(set_menu(w, bar));
+    Handle table = create_accelerator_table(
+        {{0x01, vk::f5, 101}, {0x01, vk::f6, 102}, {0x01, vk::f7, 103}, {0x01, vk::f8, 104}});
+    Message m;
+    m.window = w;
+    m.message = msg::key_down;
+    log().clear();
+    // Every key is the table's; only the enabled entry and the command of no entry arrive.
+    for (int key : {vk::f5, vk::f6, vk::f7, vk::f8}) {
+        m.wparam = static_cast<WParam>(key);
+        EXPECT_TRUE(translate_accelerator(w, table, m)) << key;
+    }
+    std::vector<WParam> commands;
+    for (const Seen& s : log())
+        if (s.message == msg::command) commands.push_back(s.wparam);
+    EXPECT_EQ(commands, (std::vector<WParam>{(1u << 16) | 101, (1u << 16) | 104}));
+    // Enabled again, the entry's accelerator works again.
+    enable_menu_item(file, 102, 0);
+    log().clear();
+    m.wparam = vk::f6;
+    EXPECT_TRUE(translate_accelerator(w, table, m));
+    ASSERT_FALSE(log().empty());
+    EXPECT_EQ(log().back().message, msg::command);
+    EXPECT_TRUE(destroy_accelerator_table(table));
 }
 
 TEST_F(WindowSystem, WindowsCanDestroyThemselvesInsideTheirOwnProcedure) {
