@@ -21,10 +21,14 @@ struct Icon {
     gfx::Surface picture; // straight (not premultiplied) alpha in the fourth byte
 };
 
+// Never destroyed: windows, window classes and icon objects of the program that outlive it
+// (statics of their own) may still give their icons back at exit.
 HandleTable<Icon>& icons() {
-    static HandleTable<Icon> t{ObjectKind::Icon};
-    return t;
+    static auto* t = new HandleTable<Icon>{ObjectKind::Icon};
+    return *t;
 }
+
+Handle g_application_icon = 0;
 
 constexpr std::uint32_t opaque = 0xFF000000u;
 
@@ -185,7 +189,7 @@ Handle load_icon_resource(Handle module, std::string_view name) {
 }
 
 bool destroy_icon(Handle icon) {
-    if (icon == application_icon()) return false;
+    if (icon != 0 && icon == g_application_icon) return false;
     return icons().remove(icon);
 }
 
@@ -236,8 +240,8 @@ bool draw_icon(Handle dc, int x, int y, Handle icon) {
 }
 
 Handle application_icon() {
-    static const Handle h = add_icon(application_picture());
-    return h;
+    if (!g_application_icon) g_application_icon = add_icon(application_picture());
+    return g_application_icon;
 }
 
 std::size_t live_icons() {
