@@ -1,6 +1,7 @@
 #include "classes/control.h"
 
 #include "classes/brush.h"
+#include "classes/dialog.h"
 #include "classes/font.h"
 #include "function/errsys.h"
 #include "platform/backend.h"
@@ -247,16 +248,22 @@ void CTRLDRAWFOCUS(Handle hCtl, int nRowOffset, int nColOffset, Opt<int> nRow, O
     const pf::Rect outer = pf::window_rect(w);
     const pf::Rect local = r.translated(-outer.left, -outer.top);
     Handle dc = pf::get_window_dc(w);
-    Handle brush = pf::create_solid_brush(0x007F7F7F);
-    const int old_rop = pf::set_rop2(dc, 7 /* xor pen */);
+    // A two-pixel frame of grey mixed in with XOR: drawing it again gives the pixels back. The
+    // bands are filled as rectangles without an outline, which the mix mode applies to.
+    const Handle brush = pf::create_solid_brush(0x007F7F7F);
+    const Handle old_brush = pf::select_object(dc, brush);
+    const Handle old_pen = pf::select_object(dc, pf::stock_object(pf::stock::null_pen));
+    const int old_rop = pf::set_rop2(dc, 7 /* R2_XORPEN */);
     const pf::Rect g{local.left - 2, local.top - 2, local.right + 2, local.bottom + 2};
-    // A two-pixel frame, inverted.
     for (const pf::Rect& band : {pf::Rect{g.left, g.top, g.right, g.top + 2},
                                  pf::Rect{g.left, g.bottom - 2, g.right, g.bottom},
                                  pf::Rect{g.left, g.top + 2, g.left + 2, g.bottom - 2},
                                  pf::Rect{g.right - 2, g.top + 2, g.right, g.bottom - 2}})
-        pf::invert_rect(dc, band);
+        // Without an outline a rectangle fills up to, not including, its right and bottom.
+        pf::rectangle(dc, band.left, band.top, band.right + 1, band.bottom + 1);
     pf::set_rop2(dc, old_rop);
+    pf::select_object(dc, old_pen);
+    pf::select_object(dc, old_brush);
     pf::delete_object(brush);
     pf::release_dc(w, dc);
 }
@@ -816,16 +823,22 @@ Value TControl::VarGet() {
     return bSetGet ? bSetGet(std::nullopt) : Value{};
 }
 
-void TControl::HelpTopicControl() {
+void TControl::HelpTopic() {
     if (!nHelpId) return;
-    // Help services are not part of this platform; the dialog leaves context-help mode.
+    HELPPOPUP(*nHelpId, hWnd);
+    if (auto dialog = std::dynamic_pointer_cast<TDialog>(oWnd.lock())) dialog->lHelpIcon = false;
+}
+
+Value TControl::Inspect(const std::string& cData) {
+    if (cData == "nAlign") return ValueList{"None", "Top", "Left", "Bottom", "Right", "Client"};
+    return TWindow::Inspect(cData);
 }
 
 HResult TControl::HandleEvent(Msg nMsg, WParam w, LParam l) {
     const auto lp = static_cast<std::uint64_t>(l);
     switch (nMsg) {
     case WM_HELP:
-        HelpTopicControl();
+        HelpTopic();
         return LResult{0};
     case UM_CLICK:
         Click();

@@ -127,7 +127,11 @@ public:
     virtual void Change() {}
     virtual void VarPut(const Value& x);
     virtual Value VarGet();
-    void HelpTopicControl();
+    // A control's help: the pop-up for its nHelpId at the control; the parent dialog then
+    // leaves its context-help mode. Nothing without an nHelpId.
+    void HelpTopic() override;
+    // "nAlign" offers the names of the alignment codes 1 to 6; other names go to TWindow.
+    Value Inspect(const std::string& cData = {}) override;
     HResult HandleEvent(Msg nMsg, WParam nWParam, LParam nLParam) override;
     virtual HResult Display() { return std::nullopt; }
     HResult Paint() override { return std::nullopt; }

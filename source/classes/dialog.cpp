@@ -2,6 +2,7 @@
 
 #include "classes/brush.h"
 #include "classes/font.h"
+#include "classes/icon.h"
 #include "classes/menu.h"
 #include "function/errsys.h"
 #include "platform/dialog.h"
@@ -155,8 +156,9 @@ std::string CDLG2CHR(int nItems, int nTop, int nLeft, int nBottom, int nRight,
     } else if (style == 0x10000000) {
         style = 0xC0000000;
     }
+    // The font part follows when both are given; the style is the caller's, so a caller that
+    // gives a font also gives DS_SETFONT (0x40), which tells the dialog manager to read it.
     const bool font = nPointSize.has_value() && cFaceName.has_value();
-    if (font) style |= 0x40; // the header carries a font
     std::string s;
     put32(s, style);
     put32(s, ex_style);
@@ -297,15 +299,19 @@ TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
                       Opt<std::string> cCaption_, Value cResName_, Opt<Handle> hResources_,
                       bool lVbx_, Opt<std::uint32_t> nStyle_, Opt<Color> nClrText_,
                       Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_,
-                      std::shared_ptr<TWindow> oWnd_, bool lPixels, std::shared_ptr<TObject> oIcon_,
+                      std::shared_ptr<TWindow> oWnd_, bool lPixels, IconArg oIcon_,
                       std::shared_ptr<TFont> oFont_, Opt<int> nHelpId_, int nWidth_, int nHeight_,
                       bool lTransparent_) {
     int top = nTop_.value_or(0), left = nLeft_.value_or(0), bottom = nBottom_.value_or(10),
         right = nRight_.value_or(40);
+    // A width and height give the size in pixels from the top-left corner. (Storing them as the
+    // bottom and right edges themselves would leave a dialog placed away from the origin with a
+    // size that depends on its position, negative once it sits further right than it is wide.)
+    // A size of 0 keeps that extent at one pixel.
     if (nWidth_ != 0 || nHeight_ != 0) {
         lPixels = true;
-        bottom = nHeight_;
-        right = nWidth_;
+        bottom = top + std::max(nHeight_, 1) - 1;
+        right = left + std::max(nWidth_, 1) - 1;
     }
     aControls.clear();
     cResName = std::move(cResName_);
@@ -317,7 +323,7 @@ TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
     nResult = Value(0);
     nStyle = nStyle_.value_or(0x80 | WS_POPUP | WS_CAPTION | WS_SYSMENU);
     oWnd = std::move(oWnd_);
-    oIcon = std::move(oIcon_);
+    oIcon = oIcon_.Resolve();
     oFont = std::move(oFont_);
     nLastKey = 0;
     nHelpId = nHelpId_;
@@ -487,6 +493,7 @@ bool TDialog::Initiate(Handle, Handle hDlg) {
         TWindow::Move(nTop, nLeft);
     }
     if (cCaption) SetText(*cCaption);
+    if (const Handle icon = KvIconHandle(oIcon)) pf::send_message(hWnd, WM_SETICON, 0, icon);
     if (bInit) {
         Value v = bInit(*this);
         if (v.IsLogical() && !v.AsLogical()) {

@@ -39,7 +39,7 @@ public:
                  Opt<std::uint32_t> nStyle = std::nullopt, Opt<Color> nClrText = std::nullopt,
                  Opt<Color> nClrBack = std::nullopt, std::shared_ptr<TBrush> oBrush = nullptr,
                  std::shared_ptr<TWindow> oWnd = nullptr, bool lPixels = false,
-                 std::shared_ptr<TObject> oIcon = nullptr, std::shared_ptr<TFont> oFont = nullptr,
+                 IconArg oIcon = nullptr, std::shared_ptr<TFont> oFont = nullptr,
                  Opt<int> nHelpId = std::nullopt, int nWidth = 0, int nHeight = 0,
                  bool lTransparent = false);
     TDialog& Define(int nTop, int nLeft, int nBottom, int nRight, Opt<std::string> cCaption,

@@ -247,8 +247,12 @@ void TMenuItem::Disable() {
 }
 
 void TMenuItem::HelpTopic() {
-    if (nHelpId) return; // help files are not part of this platform: the topic opens nothing
-    if (std::shared_ptr<TMenu> menu = oMenu.lock()) menu->HelpTopic();
+    if (nHelpId)
+        HELPTOPIC(*nHelpId);
+    else if (std::shared_ptr<TMenu> menu = oMenu.lock())
+        menu->HelpTopic();
+    else
+        HELPINDEX();
 }
 
 void TMenuItem::End() {
@@ -521,8 +525,12 @@ std::shared_ptr<TMenu> TMenu::GetSubMenu(Handle h) const {
 }
 
 void TMenu::HelpTopic() {
-    if (nHelpId) return; // help files are not part of this platform: the topic opens nothing
-    if (std::shared_ptr<TWindow> w = window_of(oWnd)) w->HelpTopic();
+    if (nHelpId)
+        HELPTOPIC(*nHelpId);
+    else if (std::shared_ptr<TWindow> w = window_of(oWnd))
+        w->HelpTopic();
+    else
+        HELPINDEX();
 }
 
 void TMenu::Refresh() {

@@ -2,17 +2,20 @@
 
 #include "classes/brush.h"
 #include "classes/font.h"
+#include "classes/icon.h"
 #include "function/errsys.h"
 #include "platform/gdi.h"
 #include "platform/gfx/bmp.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
+#include "winapi/bitmaps.h"
 #include "winapi/gdiobj.h"
 #include "winapi/native.h"
 #include "winapi/wndfunc.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -81,11 +84,11 @@ std::uint32_t TWindow::BuildStyle(bool lVScroll, bool lHScroll, const std::strin
 TWindow& TWindow::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<int> nRight_,
                       Opt<std::string> cTitle_, Opt<std::uint32_t> nStyle_,
                       std::shared_ptr<TMenu> oMenu_, std::shared_ptr<TBrush> oBrush_,
-                      std::shared_ptr<TObject> oIcon_, std::shared_ptr<TWindow> oWnd_,
-                      Opt<bool> lVScroll, Opt<bool> lHScroll, Opt<Color> nClrFore,
-                      Opt<Color> nClrBack, std::shared_ptr<TObject> oCursor_,
-                      Opt<std::string> cBorder, Opt<bool> lSysMenu, Opt<bool> lCaption,
-                      Opt<bool> lMin, Opt<bool> lMax, Opt<bool> lPixel) {
+                      IconArg oIcon_, std::shared_ptr<TWindow> oWnd_, Opt<bool> lVScroll,
+                      Opt<bool> lHScroll, Opt<Color> nClrFore, Opt<Color> nClrBack,
+                      std::shared_ptr<TObject> oCursor_, Opt<std::string> cBorder,
+                      Opt<bool> lSysMenu, Opt<bool> lCaption, Opt<bool> lMin, Opt<bool> lMax,
+                      Opt<bool> lPixel) {
     std::uint32_t style = nStyle_.value_or(0);
     if (style == 0)
         style = BuildStyle(lVScroll.value_or(false), lHScroll.value_or(false),
@@ -101,7 +104,7 @@ TWindow& TWindow::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
     oCursor = std::move(oCursor_);
     oMenu = oMenu_;
     oWnd = std::move(oWnd_);
-    oIcon = std::move(oIcon_);
+    oIcon = oIcon_.Resolve();
     lVisible = true;
     aControls.clear();
     nLastKey = 0;
@@ -113,6 +116,11 @@ TWindow& TWindow::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
     GetFont();
     SETWNDDEFAULT(Self());
     return *this;
+}
+
+std::shared_ptr<TObject> IconArg::Resolve() const {
+    if (cName) return TIcon::New(*cName);
+    return oIcon;
 }
 
 // ---- native window -------------------------------------------------------------------------
@@ -127,14 +135,18 @@ void TWindow::Register(Opt<std::uint32_t> nClsStyle) {
         SetRegistered(true);
         return;
     }
+    const Handle icon = KvIconHandle(oIcon);
     const bool ok =
-        REGISTERCLASS(ClassName(), style, 0, 0, GETINSTANCE(), 0, oBrush->hBrush, "", 0, 0);
+        REGISTERCLASS(ClassName(), style, 0, 0, GETINSTANCE(), 0, oBrush->hBrush, "", 0, icon);
     // The class keeps its own share of its background brush for as long as it is registered,
-    // so that the window changing its colours never deletes the brush the class still uses.
+    // so that the window changing its colours never deletes the brush the class still uses;
+    // likewise it keeps the icon object whose native icon it names.
     if (ok) {
         oBrush->nCount = oBrush->nCount.value_or(1) + 1;
         static std::vector<std::shared_ptr<TBrush>> class_brushes;
         class_brushes.push_back(oBrush);
+        static std::vector<std::shared_ptr<TObject>> class_icons;
+        if (icon) class_icons.push_back(oIcon);
     }
     SetRegistered(ok);
 }
@@ -479,9 +491,22 @@ void TWindow::SelFont() {
     Refresh();
 }
 
+void TWindow::SelColor(bool lFore) {
+    const Color current =
+        lFore ? nClrText.value_or(GETSYSCOLOR(8)) : nClrPane.value_or(GETSYSCOLOR(5));
+    if (std::optional<Color> chosen = CHOOSECOLOR(current, hWnd)) {
+        if (lFore)
+            SetColor(*chosen, nClrPane);
+        else
+            SetColor(nClrText, *chosen);
+    }
+    Refresh();
+}
+
 void TWindow::SetIcon(std::shared_ptr<TObject> oNewIcon) {
-    // Icons are objects the window keeps; there is no native icon to send on this platform.
-    oIcon = std::move(oNewIcon);
+    // The window names the new icon before the old one is let go.
+    std::shared_ptr<TObject> old = std::exchange(oIcon, std::move(oNewIcon));
+    if (oIcon && hWnd) pf::send_message(hWnd, WM_SETICON, 0, KvIconHandle(oIcon));
 }
 
 // ---- showing and state ---------------------------------------------------------------------
@@ -700,6 +725,37 @@ void TWindow::Say(int nRow, int nCol, const Value& cText, Opt<Color> nClrFore, O
     ReleaseDC();
 }
 
+void TWindow::Say(int nRow, int nCol, const Value& cText, const std::string& cColors,
+                  std::shared_ptr<TFont> oSayFont, bool lPixel, bool lTransparent,
+                  Opt<std::uint32_t> nAlign) {
+    Say(nRow, nCol, cText, NGETFORERGB(cColors), NGETBACKRGB(cColors), std::move(oSayFont), lPixel,
+        lTransparent, nAlign);
+}
+
+void TWindow::SayBitmap(int nRow, int nCol, const Value& xBitmap, int nW, int nH) {
+    BmpPal picture{0, 0};
+    bool own = false;
+    if (xBitmap.IsText()) {
+        const std::string& name = xBitmap.AsText();
+        std::error_code ec;
+        picture = std::filesystem::is_regular_file(KvNativePath(name), ec)
+                      ? PALBMPREAD(0, KvNativePath(name))
+                      : PALBMPLOAD(xBitmap);
+        own = true;
+    } else if (xBitmap.IsNumber()) {
+        picture[0] = static_cast<Handle>(xBitmap.AsInt());
+    }
+    if (picture[0]) {
+        PALBMPDRAW(GetDC(), nRow, nCol, picture[0], picture[1], nW, nH, std::nullopt, false,
+                   nClrPane.value_or(GETSYSCOLOR(5)));
+        ReleaseDC();
+    }
+    if (own) {
+        if (picture[0]) DELETEOBJECT(picture[0]);
+        if (picture[1]) DELETEOBJECT(picture[1]);
+    }
+}
+
 void TWindow::SayRect(int nRow, int nCol, const Value& cText, Opt<Color> nClrFore,
                       Opt<Color> nClrBack, int nW) {
     const Handle dc = GetDC();
@@ -789,9 +845,10 @@ bool TWindow::SaveToBmp(const std::string& cFile) {
     return ok;
 }
 
-Value TWindow::Print(std::shared_ptr<TObject>, int, int, int) {
-    // There is no printer here: a window prints only through its own bPrint.
+Value TWindow::Print(std::shared_ptr<TPrinter> oPrinter, int nX, int nY, int nScale) {
     if (bPrint) return bPrint(*this);
+    // Without a page there is no print job to open here: nothing is printed.
+    if (oPrinter && oPrinter->hDC) WNDPRINT(hWnd, oPrinter->hDC, nX, nY, nScale);
     return {};
 }
 

@@ -56,6 +56,32 @@ private:
     std::weak_ptr<TWindow> ref_;
 };
 
+// An icon as the constructors take it: an icon object, or a text naming an icon file or
+// resource (see TIcon::New).
+struct IconArg {
+    IconArg() = default;
+    IconArg(std::nullptr_t) {}
+    template <class T>
+    requires std::is_convertible_v<T*, TObject*> IconArg(std::shared_ptr<T> o)
+        : oIcon(std::move(o)) {}
+    IconArg(const char* c) : cName(c ? c : "") {}
+    IconArg(std::string c) : cName(std::move(c)) {}
+    // The icon object this stands for: the object itself, or one read for the name.
+    std::shared_ptr<TObject> Resolve() const;
+
+    std::shared_ptr<TObject> oIcon;
+    std::optional<std::string> cName;
+};
+
+// The page a window prints on. Printers, print jobs and previews are not part of this system: a
+// program that prints prepares the page (a device context of its own: a memory bitmap, a driver
+// of its own) and hands it to Print in an object of this kind.
+class TPrinter : public TObject {
+public:
+    std::string ClassName() const override { return "TPRINTER"; }
+    Handle hDC = 0;
+};
+
 // A rectangle in pixels; right and bottom are inclusive (nWidth = nRight - nLeft + 1).
 class TRect {
 public:
@@ -204,12 +230,12 @@ public:
     // ---- construction --------------------------------------------------------------------
     // Builds the window: defaults, style, coordinates (character cells of 16 x 8 pixels unless
     // lPixel), native class and window, colours, menu, font; it becomes the default parent.
-    // Callers give `oIcon` as an icon object; cIcon names an icon file or resource instead.
+    // `oIcon` is an icon object or a text naming an icon file or resource.
     TWindow& New(Opt<int> nTop = std::nullopt, Opt<int> nLeft = std::nullopt,
                  Opt<int> nBottom = std::nullopt, Opt<int> nRight = std::nullopt,
                  Opt<std::string> cTitle = std::nullopt, Opt<std::uint32_t> nStyle = std::nullopt,
                  std::shared_ptr<TMenu> oMenu = nullptr, std::shared_ptr<TBrush> oBrush = nullptr,
-                 std::shared_ptr<TObject> oIcon = nullptr, std::shared_ptr<TWindow> oWnd = nullptr,
+                 IconArg oIcon = nullptr, std::shared_ptr<TWindow> oWnd = nullptr,
                  Opt<bool> lVScroll = std::nullopt, Opt<bool> lHScroll = std::nullopt,
                  Opt<Color> nClrFore = std::nullopt, Opt<Color> nClrBack = std::nullopt,
                  std::shared_ptr<TObject> oCursor = nullptr,
@@ -322,6 +348,10 @@ public:
     virtual std::shared_ptr<TFont> GetFont();
     virtual void SetFont(std::shared_ptr<TFont> oFont);
     void SelFont();
+    // Lets the user choose the text colour (lFore) or the background colour in the colour
+    // dialog; a choice is applied with SetColor. Repaints either way.
+    void SelColor(bool lFore = false);
+    // Takes the icon (the window keeps it) and shows it as the window's small icon.
     void SetIcon(std::shared_ptr<TObject> oIcon);
     virtual void SetMenu(std::shared_ptr<TMenu> oMenu);
 
@@ -391,6 +421,14 @@ public:
              Opt<Color> nClrBack = std::nullopt, std::shared_ptr<TFont> oFont = nullptr,
              bool lPixel = false, bool lTransparent = false,
              Opt<std::uint32_t> nAlign = std::nullopt);
+    // The same with a colour attribute text ("W+/B") giving both colours.
+    void Say(int nRow, int nCol, const Value& cText, const std::string& cColors,
+             std::shared_ptr<TFont> oFont = nullptr, bool lPixel = false, bool lTransparent = false,
+             Opt<std::uint32_t> nAlign = std::nullopt);
+    // Draws a bitmap with its palette at (nRow, nCol), stretched to nWidth x nHeight when both
+    // are given. xBitmap is a bitmap handle (drawn as it is) or a text naming a bitmap file or
+    // resource, read for the call and deleted after it.
+    void SayBitmap(int nRow, int nCol, const Value& xBitmap, int nWidth = 0, int nHeight = 0);
     void SayRect(int nRow, int nCol, const Value& cText, Opt<Color> nClrFore = std::nullopt,
                  Opt<Color> nClrBack = std::nullopt, int nWidth = 0);
     void Box(int nTop, int nLeft, int nBottom, int nRight);
@@ -405,7 +443,10 @@ public:
     // Writes an image of the whole window (frame included) as a bitmap file; answers whether
     // the file was written.
     bool SaveToBmp(const std::string& cFile);
-    Value Print(std::shared_ptr<TObject> oPrinter = nullptr, int nX = 0, int nY = 0,
+    // bPrint, when present, does the printing. Otherwise the client area is copied onto the
+    // printer's page at (nX, nY), nScale times as large (WNDPRINT). Without a printer nothing
+    // is printed: this system opens no print jobs of its own.
+    Value Print(std::shared_ptr<TPrinter> oPrinter = nullptr, int nX = 0, int nY = 0,
                 int nScale = 4);
 
     // ---- command methods -----------------------------------------------------------------
@@ -429,14 +470,15 @@ public:
     int PropCount() const;
     std::vector<std::string> Event(int n) const;
     int EveCount() const;
-    virtual void Inspect() {}
+    // A property inspector's hook: the values a property offers (absent: none to offer).
+    virtual Value Inspect(const std::string& cData = {}) { return {}; }
 
     // ---- tooltips, help, focus navigation ------------------------------------------------
     void CheckToolTip();
     void ShowToolTip(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
                      Value cToolTip = {});
     void DestroyToolTip();
-    void HelpTopic();
+    virtual void HelpTopic();
     virtual void GoNextCtrl(Handle hWndCtl);
     virtual void GoPrevCtrl(Handle hWndCtl);
     std::shared_ptr<TWindow> FirstActiveCtrl();
@@ -479,6 +521,19 @@ using HotKeyAction = Callback<const std::string&, int, TWindow&>;
 void SETKEY(int nKey, HotKeyAction bAction);
 HotKeyAction SETKEY(int nKey);
 void KvClearHotKeys();
+
+// Help services. The system has no help viewer of its own: a program that ships help installs
+// the routine that shows it; until one is installed, asking for help shows nothing.
+enum class HelpRequest {
+    Index, // the help file's index
+    Topic, // a topic
+    PopUp, // a context pop-up for a topic, at a window
+};
+using HelpService = std::function<void(HelpRequest, int nTopic, Handle hWnd)>;
+void KvSetHelpService(HelpService fn);
+void HELPINDEX();
+void HELPTOPIC(int nTopic);
+void HELPPOPUP(int nTopic, Handle hWnd);
 
 // Timer messages run the action of the program's timer with that identifier; the timer list
 // installs the routine that finds it.

@@ -1,9 +1,13 @@
 // TWindow's handlers: what a window does with each message, which callbacks it calls, what it
 // answers. Also the application-wide tooltip, hot-key and drop state.
 #include "classes/brush.h"
+#include "classes/control.h"
 #include "classes/font.h"
+#include "classes/icon.h"
+#include "classes/menu.h"
 #include "classes/window.h"
 
+#include "platform/icon.h"
 #include "platform/tooltip.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -25,6 +29,7 @@ struct EventState {
     Value drop_info;
     bool help_guard = false;
     std::map<int, HotKeyAction> hot_keys;
+    HelpService help;
 };
 
 EventState& events() {
@@ -100,6 +105,22 @@ void KvTimerEvent(std::uint64_t nId) {
 
 void KvSetTimerEventHandler(std::function<void(std::uint64_t)> fn) {
     timer_event_handler() = std::move(fn);
+}
+
+void KvSetHelpService(HelpService fn) {
+    events().help = std::move(fn);
+}
+
+void HELPINDEX() {
+    if (events().help) events().help(HelpRequest::Index, 0, 0);
+}
+
+void HELPTOPIC(int nTopic) {
+    if (events().help) events().help(HelpRequest::Topic, nTopic, 0);
+}
+
+void HELPPOPUP(int nTopic, Handle hWnd) {
+    if (events().help) events().help(HelpRequest::PopUp, nTopic, hWnd);
 }
 
 void SETDROPINFO(Value uInfo) {
@@ -236,6 +257,8 @@ HResult TWindow::Paint() {
     if (IsIconic()) {
         const bool mdi_child = ClassName() == "TMDICHILD";
         pf::send_message(hWnd, mdi_child ? WM_ERASEBKGND : WM_ICONERASEBKGND, hDC.value_or(0), 0);
+        const Handle icon = KvIconHandle(oIcon);
+        pf::draw_icon(hDC.value_or(0), 0, 0, icon ? icon : pf::application_icon());
         return LResult{0};
     }
     const DispBracket bracket = DispBegin();
@@ -297,7 +320,8 @@ HResult TWindow::MeasureItem(WParam nIdCtl, LParam pMeasure) {
 }
 
 HResult TWindow::QueryDragIcon() {
-    return std::nullopt;
+    const Handle icon = KvIconHandle(oIcon);
+    return static_cast<LResult>(icon ? icon : pf::application_icon());
 }
 
 HResult TWindow::CommNotify(WParam nWParam, LParam nLParam) {
@@ -324,7 +348,11 @@ HResult TWindow::Help(WParam, LParam) {
 }
 
 HResult TWindow::HelpF1() {
-    HelpTopic();
+    // F1 while a menu item is highlighted asks for that item's help.
+    if (std::shared_ptr<TMenuItem> item = oMItemSelect)
+        item->HelpTopic();
+    else
+        HelpTopic();
     return std::nullopt;
 }
 
@@ -332,10 +360,13 @@ void TWindow::HelpTopic() {
     EventState& e = events();
     if (e.help_guard) return;
     e.help_guard = true;
-    if (!nHelpId && oWnd &&
-        !in_list(oWnd->ClassName(), {"TFOLDER", "TPAGES", "TDIALOG", "TWINDOW", "TFOLDEREX"}))
+    if (nHelpId)
+        HELPTOPIC(*nHelpId);
+    else if (oWnd &&
+             !in_list(oWnd->ClassName(), {"TFOLDER", "TPAGES", "TDIALOG", "TWINDOW", "TFOLDEREX"}))
         oWnd->HelpTopic();
-    // Help files are not part of this platform: with a topic or without, nothing opens.
+    else
+        HELPINDEX(); // no default topic is ever set: the index
     e.help_guard = false;
 }
 
@@ -422,7 +453,12 @@ HResult TWindow::SysCommand(WParam nCmd, LParam nLParam) {
         if (std::optional<HResult> r = MenuSysCommand(nCmd, nLParam)) return *r;
         return std::nullopt;
     }
-    if (cmd == 0xF060 || cmd == 0xF063) return End() ? 1 : 0;
+    // The close goes through End (validation, then the posted close request); the system's own
+    // close is skipped whatever End decided.
+    if (cmd == 0xF060 || cmd == 0xF063) {
+        End();
+        return LResult{0};
+    }
     return std::nullopt;
 }
 
@@ -455,6 +491,10 @@ HResult TWindow::CtlColor(Handle hWndCtl, Handle hDC_) {
 }
 
 HResult TWindow::MouseMove(int nRow, int nCol, int nKeyFlags) {
+    if (auto cursor = std::dynamic_pointer_cast<TCursor>(oCursor))
+        cursor->Show();
+    else
+        KvArrowCursor();
     SetMsg(cMsg);
     CheckToolTip();
     if (OnMouseMove) OnMouseMove(*this, nRow, nCol, nKeyFlags);

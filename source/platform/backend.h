@@ -105,6 +105,8 @@ public:
     virtual void window_title(Handle window, std::string_view title) {}
     virtual void window_shape(Handle window, const gfx::Region* shape) {}
     virtual void window_raised(Handle window) {}
+    // The picture the window is known by (straight alpha in the fourth byte), or none.
+    virtual void window_icon(Handle window, const gfx::Surface* icon) {}
     // Finished pixels of a top-level window (its backing surface) for the dirty part (surface
     // coordinates).
     virtual void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) {}

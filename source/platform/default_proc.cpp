@@ -1,9 +1,11 @@
 // The default window procedure: what a window does with a message nobody else handled.
 #include "platform/gdi_bridge.h"
+#include "platform/icon.h"
 #include "platform/menu_internal.h"
 #include "platform/wm_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace korvel::platform {
@@ -66,6 +68,25 @@ void set_text(Window& w, const char* text) {
             s->backend->window_title(w.handle, w.text);
         w.frame_dirty = true;
     }
+}
+
+// The window's own icon of that kind, else its other one, else its class's.
+Handle window_icon(const Window& w, bool big) {
+    const Handle small_class = w.cls ? w.cls->info.small_icon : 0;
+    const Handle big_class = w.cls ? w.cls->info.icon : 0;
+    const std::array<Handle, 4> order =
+        big ? std::array{w.icon_big, w.icon_small, big_class, small_class}
+            : std::array{w.icon_small, w.icon_big, small_class, big_class};
+    for (Handle h : order)
+        if (is_icon(h)) return h;
+    return 0;
+}
+
+// Tells the display the icon a top-level window is known by now.
+void show_icon(const Window& w) {
+    System* s = sys_if_running();
+    if (!s || !s->backend) return;
+    s->backend->window_icon(w.handle, icon_picture(window_icon(w, true)));
 }
 
 } // namespace
@@ -194,9 +215,17 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
                          lparam);
         return 0;
     case msg::set_cursor:
-        if (System* s = sys_if_running(); s && s->backend)
-            s->backend->set_cursor(CursorShape::Arrow);
+        if (sys_if_running()) set_cursor_shape(static_cast<int>(CursorShape::Arrow));
         return 0;
+    case msg::set_icon: {
+        Handle& slot = wparam == icon_kind::big ? w->icon_big : w->icon_small;
+        const Handle previous = slot;
+        slot = static_cast<Handle>(lparam);
+        if (!w->is_child()) show_icon(*w);
+        return static_cast<LResult>(previous);
+    }
+    case msg::get_icon:
+        return static_cast<LResult>(window_icon(*w, wparam == icon_kind::big));
     case msg::get_dlg_code:
         return 0;
     default:

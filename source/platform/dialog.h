@@ -400,4 +400,11 @@ struct ChosenFont {
 std::optional<ChosenFont> choose_font(Handle owner, const LogFont& initial, ColorRef initial_color,
                                       std::uint32_t flags);
 
+// ---- the colour dialog ---------------------------------------------------------------------
+
+// A modal dialog "Color": the sixteen standard colours in a list (and the starting colour as
+// "Custom" when it is none of them), OK and Cancel. Answers the colour chosen, or std::nullopt
+// when the user cancelled or the dialog could not be made. `owner` may be 0.
+std::optional<ColorRef> choose_color(Handle owner, ColorRef initial);
+
 } // namespace korvel::platform

@@ -1,5 +1,6 @@
-// The font dialog: faces from fontconfig, sizes, styles, effects and a colour, with a sample.
-// Its lists are a small private list class of this file.
+// The font dialog: faces from fontconfig, sizes, styles, effects and a colour, with a sample;
+// and the colour dialog, a list of the standard colours. Their lists are a small private list
+// class of this file.
 #include "platform/dialog.h"
 
 #include "platform/gfx/codepage.h"
@@ -548,7 +549,83 @@ std::vector<std::uint8_t> font_dialog_template(bool effects) {
     return build_dialog_template(t);
 }
 
+// ---- the colour dialog ---------------------------------------------------------------------
+
+struct ColorState {
+    ColorRef initial = 0;
+    std::optional<ColorRef> chosen;
+};
+
+LResult color_dialog_proc(Handle dlg, Msg m, WParam wp, LParam lp) {
+    switch (m) {
+    case msg::init_dialog: {
+        auto* s = reinterpret_cast<ColorState*>(lp);
+        set_window_long(dlg, dialog_long::user, lp);
+        const Handle colors = dialog_item(dlg, id::colors);
+        if (ListData* d = list_of(colors)) d->swatches = true;
+        int index = -1;
+        for (std::size_t i = 0; i < std::size(named_colors); ++i) {
+            if (named_colors[i].color == s->initial) index = static_cast<int>(i);
+            list_add(colors, named_colors[i].name, named_colors[i].color);
+        }
+        if (index < 0) {
+            index = static_cast<int>(std::size(named_colors));
+            list_add(colors, "Custom", s->initial);
+        }
+        select_row(colors, index, false);
+        return 1;
+    }
+    case msg::command: {
+        auto* s = reinterpret_cast<ColorState*>(get_window_long(dlg, dialog_long::user));
+        if (!s) return 0;
+        const int cmd = lo_word(wp);
+        if (cmd == dialog_id::ok) {
+            const ListEntry* e = list_selected(dialog_item(dlg, id::colors));
+            s->chosen = e ? static_cast<ColorRef>(e->data) : s->initial;
+            end_dialog(dlg, dialog_id::ok);
+        } else if (cmd == dialog_id::cancel) {
+            end_dialog(dlg, dialog_id::cancel);
+        }
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::vector<std::uint8_t> color_dialog_template() {
+    DialogTemplate t;
+    t.style = style::popup | style::caption | style::sys_menu | dialog_style::modal_frame |
+              dialog_style::set_font | dialog_style::center;
+    t.cx = 170;
+    t.cy = 130;
+    t.caption = "Color";
+    t.point_size = 8;
+    t.face_name = "MS Sans Serif";
+    const std::string st(system_class::static_), bt(system_class::button);
+    const std::uint32_t stop = style::tab_stop | style::group;
+    auto& items = t.items;
+    items.push_back(control(st, "&Color:", id::color_label, 0, {7, 6, 100, 14}));
+    items.push_back(control(std::string(list_class), "", id::colors, stop, {7, 16, 120, 124}));
+    items.push_back(
+        control(bt, "OK", dialog_id::ok, stop | button_style::def_push_button, {126, 16, 164, 30}));
+    items.push_back(control(bt, "Cancel", dialog_id::cancel, stop, {126, 34, 164, 48}));
+    return build_dialog_template(t);
+}
+
 } // namespace
+
+std::optional<ColorRef> choose_color(Handle owner, ColorRef initial) {
+    if (owner && !is_window(owner)) return std::nullopt;
+    ensure_list_class();
+    ColorState s;
+    s.initial = initial & 0xFFFFFF;
+    const std::vector<std::uint8_t> t = color_dialog_template();
+    const std::optional<LResult> r = dialog_box_indirect(
+        program_instance(), t, owner, &color_dialog_proc, reinterpret_cast<LParam>(&s));
+    if (!r || *r != dialog_id::ok) return std::nullopt;
+    return s.chosen;
+}
 
 std::optional<ChosenFont> choose_font(Handle owner, const LogFont& initial, ColorRef initial_color,
                                       std::uint32_t flags) {

@@ -615,8 +615,13 @@ Point cursor_pos() {
 
 void set_cursor_shape(int shape) {
     System& s = sys();
-    if (s.backend && shape >= 0 && shape <= static_cast<int>(CursorShape::Hand))
-        s.backend->set_cursor(static_cast<CursorShape>(shape));
+    if (shape < 0 || shape > static_cast<int>(CursorShape::Hand)) return;
+    s.cursor_shape = shape;
+    if (s.backend) s.backend->set_cursor(static_cast<CursorShape>(shape));
+}
+
+int cursor_shape() {
+    return sys().cursor_shape;
 }
 
 Handle window_from_point(Point screen) {

@@ -44,6 +44,7 @@ constexpr Msg comm_notify = 0x0044;
 constexpr Msg notify = 0x004E;
 constexpr Msg help = 0x0053;
 constexpr Msg context_menu = 0x007B;
+constexpr Msg get_icon = 0x007F;
 constexpr Msg set_icon = 0x0080;
 constexpr Msg nc_create = 0x0081;
 constexpr Msg nc_destroy = 0x0082;

@@ -1,5 +1,6 @@
 // Window classes, windows, their tree, geometry and state.
 #include "platform/gdi_bridge.h"
+#include "platform/icon.h"
 #include "platform/menu_internal.h"
 #include "platform/session.h"
 #include "platform/wm_internal.h"
@@ -540,7 +541,13 @@ Handle create_window(const CreateWindowArgs& a) {
     call_proc(w, msg::nc_calc_size, 0, reinterpret_cast<LParam>(&proposed));
     if (!child) {
         resize_backing(*w);
-        if (s.backend) s.backend->window_created(h, top_info(*w));
+        if (s.backend) {
+            s.backend->window_created(h, top_info(*w));
+            // A class icon is the window's until it is given one of its own.
+            const Handle icon =
+                is_icon(w->cls->info.icon) ? w->cls->info.icon : w->cls->info.small_icon;
+            if (is_icon(icon)) s.backend->window_icon(h, icon_picture(icon));
+        }
     }
     if (call_proc(w, msg::create, 0, reinterpret_cast<LParam>(&cp)) == -1)
         return fail(error::window_creation_refused);

@@ -260,6 +260,8 @@ std::int16_t get_async_key_state(int vk);
 Point cursor_pos();
 // Shows a cursor shape (the numbering of CursorShape in backend.h).
 void set_cursor_shape(int shape);
+// The shape shown last (the arrow before any was set).
+int cursor_shape();
 Handle window_from_point(Point screen);
 Handle child_window_from_point(Handle parent, Point client);
 std::uint32_t double_click_time();

@@ -65,7 +65,9 @@ struct Window {
     std::map<std::string, std::uint64_t, std::less<>> props;
     std::optional<gfx::Region> shape; // window coordinates
     int dispatch_depth = 0;
-    Handle font = 0; // what the default procedure answers for the get-font message
+    Handle font = 0;       // what the default procedure answers for the get-font message
+    Handle icon_small = 0; // set with the set-icon message
+    Handle icon_big = 0;
 
     // Top-level windows only.
     gfx::Surface backing; // the whole window, frame included
@@ -118,6 +120,7 @@ struct System {
     Handle capture = 0;
     Handle pointer_window = 0; // the deepest window under the pointer
     Point cursor;
+    int cursor_shape = 0; // the shape shown last (CursorShape numbering)
     // Key state as the device reports it, and as of the last input message taken from the
     // queue (what handlers see).
     std::array<std::uint8_t, 256> key_down{};

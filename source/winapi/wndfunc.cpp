@@ -1,6 +1,8 @@
 #include "winapi/wndfunc.h"
 
+#include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/session.h"
 #include "platform/window_system.h"
 
 #include <cmath>
@@ -440,6 +442,37 @@ void WNDPRINT(Handle hWnd, Handle hDC, int nX, int nY, int nScale) {
     pf::stretch_blt(hDC, nX, nY, r.width() * nScale, r.height() * nScale, wdc, 0, 0, r.width(),
                     r.height(), pf::rop::src_copy);
     pf::release_dc(hWnd, wdc);
+}
+
+// ---- the colour dialog ---------------------------------------------------------------------
+
+namespace {
+struct ChooseColorScript {
+    std::optional<Color> reply;
+    std::optional<Color> last;
+};
+ChooseColorScript& choose_color_script() {
+    static ChooseColorScript s;
+    return s;
+}
+} // namespace
+
+std::optional<Color> CHOOSECOLOR(Color nColor, Handle hOwner) {
+    ChooseColorScript& script = choose_color_script();
+    if (script.reply) {
+        script.last = nColor;
+        return script.reply;
+    }
+    if (pf::is_headless()) return std::nullopt;
+    return pf::choose_color(hOwner, nColor);
+}
+
+void KvSetChooseColorReply(std::optional<Color> nColor) {
+    choose_color_script() = {nColor, std::nullopt};
+}
+
+std::optional<Color> KvLastChooseColorRequest() {
+    return choose_color_script().last;
 }
 
 // ---- thin wrappers -------------------------------------------------------------------------

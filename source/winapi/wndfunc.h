@@ -82,6 +82,15 @@ int GETTEXTHEIGHT();
 Handle WNDBITMAP(Handle hWnd);
 void WNDPRINT(Handle hWnd, Handle hDC, int nX, int nY, int nScale = 1);
 
+// ---- the colour dialog ---------------------------------------------------------------------
+// The colour the user chooses in the colour dialog, starting from nColor, or nothing when the
+// user cancels. Headless, where nobody can answer a dialog, it answers the reply a program (a
+// test) set with KvSetChooseColorReply, else nothing; a set reply is answered on a display too.
+std::optional<Color> CHOOSECOLOR(Color nColor, Handle hOwner = 0);
+void KvSetChooseColorReply(std::optional<Color> nColor);
+// The starting colour of the last call answered from a set reply.
+std::optional<Color> KvLastChooseColorRequest();
+
 // ---- thin wrappers -------------------------------------------------------------------------
 Handle GETDC(Handle hWnd);
 bool RELEASEDC(Handle hWnd, Handle hDC);

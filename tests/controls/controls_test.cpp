@@ -4,12 +4,14 @@
 #include "classes/button.h"
 #include "classes/control.h"
 #include "classes/dialog.h"
+#include "classes/icon.h"
 #include "classes/say.h"
 #include "function/errsys.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gfx/surface.h"
 #include "platform/handles.h"
+#include "platform/icon.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 using namespace korvel;
 namespace pf = korvel::platform;
@@ -121,7 +124,12 @@ TEST_F(Controls, DialogHeaderBytesPaddingAndStyleRules) {
     const std::string two = CDLG2CHR(0, 0, 0, 9, 9, "", 2);
     EXPECT_EQ(u32(two, 0), 0x80000002u);
     EXPECT_EQ(u32(two, 4), 0x20u);
-    const std::string font = CDLG2CHR(0, 0, 0, 9, 9, "A", 0x80C80080, 8, "Tahoma");
+    // The style is written as given: a font adds no bit of its own, the caller's DS_SETFONT
+    // (0x40) is what makes the dialog manager read it.
+    const std::string no_bit = CDLG2CHR(0, 0, 0, 9, 9, "A", 0x80C80080, 8, "Tahoma");
+    EXPECT_EQ(u32(no_bit, 0), 0x80C80080u);
+    const std::string font = CDLG2CHR(0, 0, 0, 9, 9, "A", 0x80C800C0, 8, "Tahoma");
+    EXPECT_EQ(u32(font, 0), 0x80C800C0u);
     EXPECT_EQ(font.size() % 4, 0u);
     // A template built here reads back through the dialog manager.
     auto parsed = pf::parse_dialog_template(std::span<const std::uint8_t>(
@@ -199,6 +207,73 @@ TEST_F(Controls, SayTextInRowsAndColumnsAndAdjust) {
     EXPECT_EQ(say->GetText(), "A much longer text than before");
     say->Refresh();
     EXPECT_EQ(say->GetText(), "42");
+}
+
+TEST_F(Controls, TheDesignOutlineIsGreyMixedInWithXor) {
+    auto w = make_main(); // white, no frame: window and client pixels coincide
+    auto b = std::make_shared<TButton>();
+    b->New(10, 10, "b", w, {}, 60, 24, std::nullopt, nullptr, false, true);
+    pump();
+    const auto at = [&](int x, int y) {
+        return pf::gfx::color_from_pixel(pf::snapshot_window(w->hWnd).pixel(x, y));
+    };
+    const std::size_t gdi = pf::live_gdi_objects();
+    // The outline is 2 pixels wide, 2 pixels outside the control (the main window is at 0, 0).
+    const pf::Rect r = pf::window_rect(b->hWnd);
+    ASSERT_EQ(r.left, 10);
+    ASSERT_EQ(r.top, 10);
+    const int mid = (r.top + r.bottom) / 2;
+    CTRLDRAWFOCUS(b->hWnd);
+    EXPECT_EQ(at(30, r.top - 2), 0x00808080u); // white XOR 0x7F7F7F
+    EXPECT_EQ(at(30, r.top - 1), 0x00808080u);
+    EXPECT_EQ(at(r.left - 2, mid), 0x00808080u);
+    EXPECT_EQ(at(r.right + 1, mid), 0x00808080u);
+    EXPECT_EQ(at(30, r.bottom + 1), 0x00808080u);
+    EXPECT_EQ(at(30, r.top - 3), 0x00FFFFFFu);
+    EXPECT_EQ(at(r.right + 2, mid), 0x00FFFFFFu);
+    EXPECT_EQ(at(30, r.bottom + 2), 0x00FFFFFFu);
+    // Drawn again it is gone, and the brush it used went with it.
+    CTRLDRAWFOCUS(b->hWnd);
+    EXPECT_EQ(at(30, r.top - 2), 0x00FFFFFFu);
+    EXPECT_EQ(at(r.right + 1, mid), 0x00FFFFFFu);
+    EXPECT_EQ(pf::live_gdi_objects(), gdi);
+}
+
+TEST_F(Controls, InspectOffersTheAlignmentNames) {
+    auto w = make_main();
+    auto b = std::make_shared<TButton>();
+    b->New(10, 10, "b", w, {}, 60, 24);
+    EXPECT_EQ(b->Inspect("nAlign"),
+              Value(ValueList{"None", "Top", "Left", "Bottom", "Right", "Client"}));
+    EXPECT_TRUE(b->Inspect("nTop").IsAbsent());
+    EXPECT_TRUE(w->Inspect("nAlign").IsAbsent());
+}
+
+TEST_F(Controls, AControlsHelpShowsItsPopUpAndEndsTheDialogsHelpMode) {
+    std::vector<std::tuple<HelpRequest, int, Handle>> asked;
+    KvSetHelpService([&](HelpRequest r, int topic, Handle h) { asked.emplace_back(r, topic, h); });
+    auto main = make_main();
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Help", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, main, true, nullptr, nullptr, std::nullopt, 200, 100);
+    auto with = std::make_shared<TButton>();
+    with->New(10, 10, "With", dlg, {}, 60, 20, 42, nullptr, false, true);
+    auto without = std::make_shared<TButton>();
+    without->New(40, 10, "Without", dlg, {}, 60, 20, std::nullopt, nullptr, false, true);
+    dlg->Activate({}, {}, {}, false, {}, false);
+    ASSERT_NE(with->hWnd, 0u);
+    // No topic: nothing is shown and the dialog stays in help mode.
+    dlg->lHelpIcon = true;
+    pf::send_message(without->hWnd, WM_HELP, 0, 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(dlg->lHelpIcon.value_or(false));
+    pf::send_message(with->hWnd, WM_HELP, 0, 0);
+    KvSetHelpService(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_tuple(HelpRequest::PopUp, 42, with->hWnd));
+    EXPECT_FALSE(dlg->lHelpIcon.value_or(true));
+    dlg->End(1);
+    pump();
 }
 
 TEST_F(Controls, DeletingAControlInDesignModeTakesItsSizingHandlesAway) {
@@ -399,6 +474,52 @@ TEST_F(Controls, ModelessDialogWithControlsIsRegisteredAndLeavesTheRegistryWhenC
     pump();
     EXPECT_EQ(dlg->hWnd, 0u);
     EXPECT_EQ(dlg->nResult.AsInt(), 5);
+}
+
+TEST_F(Controls, AWidthAndHeightAreTheDialogsSizeWhereverItIsPlaced) {
+    auto main = make_main();
+    // Templates count in dialog units of 2 x 2 pixels: even positions and sizes come out exact.
+    const struct {
+        int top, left, width, height;
+    } cases[] = {{0, 2, 300, 200}, {40, 620, 260, 110}, {0, 0, 300, 130}};
+    for (const auto& c : cases) {
+        auto dlg = std::make_shared<TDialog>();
+        dlg->New(c.top, c.left, 0, 0, "Sized", Value{}, std::nullopt, false, std::nullopt,
+                 std::nullopt, std::nullopt, nullptr, main, true, nullptr, nullptr, std::nullopt,
+                 c.width, c.height);
+        EXPECT_EQ(dlg->nTop, c.top);
+        EXPECT_EQ(dlg->nLeft, c.left);
+        EXPECT_EQ(dlg->nBottom, c.top + c.height - 1);
+        EXPECT_EQ(dlg->nRight, c.left + c.width - 1);
+        // Modeless, it opens at its place with a client area of that size.
+        auto ok = std::make_shared<TButton>();
+        ok->New(10, 10, "OK", dlg, {}, 60, 20, std::nullopt, nullptr, false, true);
+        dlg->Activate({}, {}, {}, false, {}, false);
+        ASSERT_NE(dlg->hWnd, 0u);
+        const pf::Rect client = pf::client_rect(dlg->hWnd);
+        EXPECT_EQ(client.width(), c.width) << c.left;
+        EXPECT_EQ(client.height(), c.height) << c.left;
+        const pf::Rect outer = pf::window_rect(dlg->hWnd);
+        EXPECT_EQ(outer.left, c.left);
+        EXPECT_EQ(outer.top, c.top);
+        dlg->End(1);
+        pump();
+    }
+}
+
+TEST_F(Controls, ADialogShowsItsIconWhenItStarts) {
+    auto main = make_main();
+    pf::gfx::Surface picture = pf::gfx::Surface::create(16, 16);
+    auto icon = TIcon::Wrap(pf::create_icon(picture));
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Icon", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, main, true, icon, nullptr, std::nullopt, 200, 100);
+    dlg->Activate({}, {}, {}, false, {}, false);
+    ASSERT_NE(dlg->hWnd, 0u);
+    EXPECT_EQ(pf::send_message(dlg->hWnd, 0x007F /* get icon */, 0, 0),
+              static_cast<LResult>(icon->hIcon));
+    dlg->End(1);
+    pump();
 }
 
 TEST_F(Controls, DialogsByResourceNameFailWithTheDialogError) {

@@ -1,4 +1,4 @@
-// The font dialog, driven from the keyboard.
+// The font and colour dialogs, driven from the keyboard.
 #include "dialog_test_util.h"
 
 #include "platform/gdi.h"
@@ -61,6 +61,24 @@ TEST_F(FontDialog, CancelAnswersNothingAndLeavesNoObjects) {
     EXPECT_EQ(r->font.face_name, "DejaVu Sans");
     EXPECT_EQ(r->font.height, -16);
     EXPECT_EQ(live_gdi_objects(), objects);
+}
+
+TEST_F(FontDialog, TheColourDialogAnswersTheChosenColourOrNothing) {
+    Script s;
+    std::string title;
+    s.then([&] {
+         title = window_text(get_active_window());
+         tap(vk::down); // from navy to purple
+     }).key(vk::return_);
+    EXPECT_EQ(choose_color(0, rgb(0, 0, 128)), rgb(128, 0, 128));
+    EXPECT_EQ(title, "Color");
+    EXPECT_EQ(s.left(), 0u);
+    // A colour that is none of the list is offered as it is: OK gives it back.
+    s.key(vk::return_);
+    EXPECT_EQ(choose_color(0, rgb(1, 2, 3)), rgb(1, 2, 3));
+    s.key(vk::escape);
+    EXPECT_FALSE(choose_color(0, rgb(1, 2, 3)));
+    EXPECT_EQ(s.left(), 0u);
 }
 
 } // namespace

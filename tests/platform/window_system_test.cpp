@@ -1,5 +1,8 @@
 // The windowing system on its own: classes, windows, messages, paints, timers, input routing.
+#include "platform/gdi.h"
+#include "platform/gfx/bmp.h"
 #include "platform/handles.h"
+#include "platform/icon.h"
 #include "platform/menu.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
@@ -489,3 +492,129 @@ TEST_F(WindowSystem, HeadlessLoopWithNothingToWaitForEndsInsteadOfHanging) {
 }
 
 } // namespace
+
+// ---- icons
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+void put16(std::vector<std::uint8_t>& b, unsigned v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& b, unsigned v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+// An icon file of one image per entry: {width, bits per pixel, PNG or not}. DIB images are
+// 32-bit, colour 0xAARRGGBB = `argb` everywhere, and masked out in their top row.
+std::vector<std::uint8_t> ico(const std::vector<std::pair<int, bool>>& images, std::uint32_t argb) {
+    std::vector<std::uint8_t> b;
+    put16(b, 0), put16(b, 1), put16(b, static_cast<unsigned>(images.size()));
+    std::vector<std::vector<std::uint8_t>> data;
+    for (const auto& [size, png] : images) {
+        std::vector<std::uint8_t> d;
+        if (png) {
+            d = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
+        } else {
+            const unsigned n = static_cast<unsigned>(size * size),
+                           mask_stride = (size + 31) / 32 * 4;
+            put32(d, 40), put32(d, size), put32(d, size * 2), put16(d, 1), put16(d, 32);
+            for (int i = 0; i < 6; ++i)
+                put32(d, 0);
+            for (unsigned i = 0; i < n; ++i)
+                put32(d, argb);
+            for (int row = 0; row < size; ++row) // bottom row first: the last row is the top
+                for (unsigned k = 0; k < mask_stride; ++k)
+                    d.push_back(row == size - 1 ? 0xFF : 0);
+        }
+        data.push_back(std::move(d));
+    }
+    unsigned offset = static_cast<unsigned>(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto side = static_cast<std::uint8_t>(images[i].first & 0xFF);
+        b.push_back(side), b.push_back(side), b.push_back(0), b.push_back(0);
+        put16(b, 1), put16(b, 32), put32(b, static_cast<unsigned>(data[i].size())),
+            put32(b, offset);
+        offset += static_cast<unsigned>(data[i].size());
+    }
+    for (const auto& d : data)
+        b.insert(b.end(), d.begin(), d.end());
+    return b;
+}
+
+} // namespace
+
+TEST_F(WindowSystem, IconFilesGiveTheImageNearest32AndItsTransparency) {
+    // Opaque colour bits: the mask decides (top row clear); 32 x 32 is preferred to 16 and 48,
+    // and PNG images are passed over.
+    const std::vector<std::uint8_t> file =
+        ico({{16, false}, {32, true}, {48, false}, {32, false}}, 0x00FF0000);
+    const Handle icon = create_icon_from_file_bytes(file);
+    ASSERT_NE(icon, 0u);
+    EXPECT_EQ(icon_size(icon)->width, 32);
+    const gfx::Surface* p = icon_picture(icon);
+    EXPECT_EQ(p->pixel(5, 0), 0u);
+    EXPECT_EQ(p->pixel(5, 1), 0xFFFF0000u);
+    EXPECT_TRUE(destroy_icon(icon));
+    EXPECT_FALSE(is_icon(icon));
+    // Colour bits with alpha of their own keep it; the mask is not applied.
+    const Handle alpha = create_icon_from_file_bytes(ico({{16, false}}, 0x8000FF00));
+    ASSERT_NE(alpha, 0u);
+    EXPECT_EQ(icon_picture(alpha)->pixel(3, 0), 0x8000FF00u);
+    EXPECT_TRUE(destroy_icon(alpha));
+    // Nothing readable: only PNG images, a cut file, no icon at all.
+    std::vector<std::uint8_t> cut = ico({{32, false}}, 0x00FF0000);
+    cut.resize(cut.size() / 2);
+    for (const auto& bad : {ico({{32, true}}, 0), cut, std::vector<std::uint8_t>{1, 2, 3}})
+        EXPECT_EQ(create_icon_from_file_bytes(bad), 0u);
+    EXPECT_EQ(live_icons(), 0u);
+    // The system's icon cannot be destroyed.
+    EXPECT_FALSE(destroy_icon(application_icon()));
+    EXPECT_TRUE(is_icon(application_icon()));
+}
+
+TEST_F(WindowSystem, WindowsKeepTheIconTheyAreGivenAndIconsBlendWhenDrawn) {
+    gfx::Surface half = gfx::Surface::create(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            half.set_pixel(x, y, x < 2 ? 0xFF0000FFu : 0x800000FFu); // opaque, then half blue
+    const Handle icon = create_icon(half);
+    const Handle other = create_icon(half);
+    // A class icon is what a window answers until it has its own.
+    WindowClassInfo c;
+    c.name = "WithIcon";
+    c.icon = other;
+    ASSERT_NE(register_class(c), 0u);
+    CreateWindowArgs a;
+    a.class_name = "withicon";
+    a.style = style::popup;
+    a.width = a.height = 10;
+    const Handle w = create_window(a);
+    EXPECT_EQ(send_message(w, msg::get_icon, icon_kind::big, 0), static_cast<LResult>(other));
+    EXPECT_EQ(send_message(w, msg::set_icon, icon_kind::small, icon), static_cast<LResult>(0));
+    EXPECT_EQ(send_message(w, msg::get_icon, icon_kind::small, 0), static_cast<LResult>(icon));
+    EXPECT_EQ(send_message(w, msg::get_icon, icon_kind::big, 0), static_cast<LResult>(icon));
+    // Drawn: opaque pixels replace, half-transparent ones mix with what is there.
+    const Handle dc = create_compatible_dc(0);
+    const Handle bmp = create_bitmap(8, 8, 1, 32, nullptr);
+    const Handle old = select_object(dc, bmp);
+    fill_rect(dc, {0, 0, 8, 8}, stock_object(stock::white_brush));
+    EXPECT_TRUE(draw_icon(dc, 2, 3, icon));
+    EXPECT_EQ(get_pixel(dc, 2, 3), rgb(0, 0, 255));
+    const ColorRef mixed = get_pixel(dc, 4, 3);
+    EXPECT_NEAR(red_of(mixed), 127, 2);
+    EXPECT_EQ(blue_of(mixed), 255);
+    EXPECT_EQ(get_pixel(dc, 1, 3), rgb(255, 255, 255));
+    EXPECT_EQ(get_pixel(dc, 6, 3), rgb(255, 255, 255));
+    const std::size_t objects = live_gdi_objects();
+    EXPECT_FALSE(draw_icon(dc, 0, 0, 12345));
+    EXPECT_EQ(live_gdi_objects(), objects);
+    select_object(dc, old);
+    delete_object(bmp);
+    delete_dc(dc);
+    destroy_window(w);
+    destroy_icon(icon);
+    destroy_icon(other);
+}

@@ -1,16 +1,23 @@
 // The window object: construction, activation, closing, counted shares, handlers and their
 // callbacks, keys and focus, tooltips, drops, geometry and painting helpers.
 #include "classes/brush.h"
+#include "classes/control.h"
 #include "classes/font.h"
+#include "classes/icon.h"
+#include "classes/menu.h"
 #include "classes/window.h"
 #include "function/errsys.h"
+#include "platform/dib.h"
 #include "platform/gdi.h"
+#include "platform/gfx/bmp.h"
 #include "platform/gfx/surface.h"
 #include "platform/handles.h"
+#include "platform/icon.h"
 #include "platform/session.h"
 #include "platform/tooltip.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
+#include "winapi/bitmaps.h"
 #include "winapi/gdiobj.h"
 #include "winapi/native.h"
 #include "winapi/wndfunc.h"
@@ -659,3 +666,284 @@ TEST_F(Window, NoNativeObjectIsLeftAfterDestroy) {
 }
 
 } // namespace
+
+// ---- system menu close, cursor, help ------------------------------------------------------------
+
+TEST_F(Window, TheCloseFromTheSystemMenuIsAnsweredZeroEitherWay) {
+    auto w = make_main();
+    bool allow = false;
+    w->bValid = [&](TWindow&) { return allow; };
+    // Refused: the window stays, and the system's own close is skipped all the same.
+    EXPECT_EQ(pf::send_message(w->hWnd, WM_SYSCOMMAND, 0xF060, 0), 0);
+    pump();
+    EXPECT_TRUE(pf::is_window(w->hWnd));
+    // Allowed: a logical answer reaches the system as 0 too; the posted close ends the window.
+    allow = true;
+    const Handle h = w->hWnd;
+    EXPECT_EQ(pf::send_message(h, WM_SYSCOMMAND, 0xF060, 0), 0);
+    pump();
+    EXPECT_FALSE(pf::is_window(h));
+}
+
+TEST_F(Window, MovingThePointerShowsTheWindowsCursorOrTheArrow) {
+    auto w = make_main();
+    w->oCursor = TCursor::New("IBEAM");
+    pf::set_cursor_shape(static_cast<int>(pf::CursorShape::Wait));
+    pf::send_message(w->hWnd, WM_MOUSEMOVE, 0, MAKELONG(5, 5));
+    EXPECT_EQ(pf::cursor_shape(), static_cast<int>(pf::CursorShape::IBeam));
+    w->oCursor.reset();
+    pf::set_cursor_shape(static_cast<int>(pf::CursorShape::Wait));
+    pf::send_message(w->hWnd, WM_MOUSEMOVE, 0, MAKELONG(6, 5));
+    EXPECT_EQ(pf::cursor_shape(), static_cast<int>(pf::CursorShape::Arrow));
+}
+
+TEST_F(Window, F1AsksTheHighlightedMenuItemFirst) {
+    std::vector<std::pair<HelpRequest, int>> asked;
+    KvSetHelpService([&](HelpRequest r, int topic, Handle) { asked.emplace_back(r, topic); });
+    auto w = make_main();
+    w->nHelpId = 5;
+    TWindow::oMItemSelect = TMenuItem::New("&Open", std::nullopt, false, true, {}, "", std::nullopt,
+                                           std::nullopt, std::nullopt, false, 77);
+    pf::send_message(w->hWnd, UM_HELPF1, 0, 0);
+    TWindow::oMItemSelect.reset();
+    pf::send_message(w->hWnd, UM_HELPF1, 0, 0);
+    // A window without a topic of its own and no parent to ask opens the index.
+    w->nHelpId.reset();
+    pf::send_message(w->hWnd, UM_HELPF1, 0, 0);
+    KvSetHelpService(nullptr);
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<HelpRequest, int>>{
+                  {HelpRequest::Topic, 77}, {HelpRequest::Topic, 5}, {HelpRequest::Index, 0}}));
+}
+
+// ---- colours, text and pictures
+// ------------------------------------------------------------------
+
+TEST_F(Window, SelColorAppliesTheChosenColourToTheTextOrTheBackground) {
+    auto w = make_main();
+    w->SetColor(NRGB(0, 0, 0), NRGB(255, 255, 255));
+    KvSetChooseColorReply(NRGB(200, 10, 20));
+    w->SelColor();
+    EXPECT_EQ(KvLastChooseColorRequest(), NRGB(255, 255, 255)); // it starts from the background
+    EXPECT_EQ(*w->nClrPane, NRGB(200, 10, 20));
+    ASSERT_TRUE(w->oBrush);
+    EXPECT_EQ(pf::brush_info(w->oBrush->hBrush)->color, NRGB(200, 10, 20));
+    EXPECT_EQ(*w->nClrText, NRGB(0, 0, 0));
+    KvSetChooseColorReply(NRGB(0, 0, 180));
+    w->SelColor(true);
+    EXPECT_EQ(KvLastChooseColorRequest(), NRGB(0, 0, 0));
+    EXPECT_EQ(*w->nClrText, NRGB(0, 0, 180));
+    EXPECT_EQ(*w->nClrPane, NRGB(200, 10, 20));
+    // Nobody answers the dialog headless: without a reply nothing changes.
+    KvSetChooseColorReply(std::nullopt);
+    w->SelColor();
+    EXPECT_EQ(*w->nClrPane, NRGB(200, 10, 20));
+}
+
+TEST_F(Window, SayTakesBothColoursFromAColourAttributeText) {
+    auto w = std::make_shared<TWindow>();
+    w->New(0, 0, 199, 299, "s", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+           std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    pump();
+    w->Say(10, 20, "MMMM", "W+/B", nullptr, true);
+    // The opaque text cell is the attribute's background; the letters its foreground.
+    EXPECT_EQ(screen_pixel(20, 10), NGETBACKRGB("W+/B"));
+    pf::gfx::Surface s = pf::snapshot_window(w->hWnd);
+    bool fore = false;
+    for (int y = 10; y < 30 && !fore; ++y)
+        for (int x = 20; x < 60 && !fore; ++x)
+            fore = pf::gfx::color_from_pixel(s.pixel(x, y)) == NGETFORERGB("W+/B");
+    EXPECT_TRUE(fore);
+    EXPECT_NE(NGETFORERGB("W+/B"), NGETBACKRGB("W+/B"));
+}
+
+namespace {
+// A BMP file of one colour.
+std::string write_bmp(const std::string& name, int width, int height, Color color) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    pf::gfx::Surface pixels = pf::gfx::Surface::create(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.set_pixel(x, y, pf::gfx::pixel_from_color(color));
+    pf::gfx::DibInfo request;
+    request.bpp = 24;
+    auto bytes = pf::gfx::write_bmp(pixels, request);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes->data()),
+              static_cast<std::streamsize>(bytes->size()));
+    return path;
+}
+} // namespace
+
+TEST_F(Window, SayBitmapDrawsANamedBitmapAndLetsItGo) {
+    auto w = std::make_shared<TWindow>();
+    w->New(0, 0, 99, 99, "b", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+           std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    pump();
+    const std::string path = write_bmp("korvel_saybitmap.bmp", 4, 4, NRGB(255, 0, 0));
+    const std::size_t gdi = pf::live_gdi_objects();
+    w->SayBitmap(10, 20, path);
+    EXPECT_EQ(screen_pixel(20, 10), NRGB(255, 0, 0));
+    EXPECT_EQ(screen_pixel(23, 13), NRGB(255, 0, 0));
+    EXPECT_EQ(screen_pixel(24, 10), 0x00FFFFFFu);
+    // Stretched, the same picture covers the size asked for.
+    w->SayBitmap(40, 40, path, 10, 6);
+    EXPECT_EQ(screen_pixel(49, 45), NRGB(255, 0, 0));
+    EXPECT_EQ(screen_pixel(50, 45), 0x00FFFFFFu);
+    // The bitmap read for the call is gone after it; a handle given is drawn and kept.
+    EXPECT_EQ(pf::live_gdi_objects(), gdi);
+    const Handle bmp = READBITMAP(0, path);
+    w->SayBitmap(70, 70, Value(static_cast<double>(bmp)));
+    EXPECT_EQ(screen_pixel(71, 71), NRGB(255, 0, 0));
+    EXPECT_TRUE(DELETEOBJECT(bmp));
+    std::filesystem::remove(path);
+}
+
+TEST_F(Window, PrintCopiesTheClientAreaScaledOntoThePage) {
+    auto w = std::make_shared<TWindow>();
+    w->New(0, 0, 9, 19, "p", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+           std::nullopt, std::nullopt, 0, NRGB(0, 128, 0), nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    pump();
+    auto page = std::make_shared<TPrinter>();
+    page->hDC = pf::create_compatible_dc(0);
+    const Handle bmp = pf::create_bitmap(100, 100, 1, 32, nullptr);
+    const Handle old = pf::select_object(page->hDC, bmp);
+    pf::fill_rect(page->hDC, {0, 0, 100, 100}, pf::stock_object(pf::stock::white_brush));
+    w->Print(page, 5, 7, 2);
+    // The 20 x 10 client area lands at (5, 7) as 40 x 20.
+    EXPECT_EQ(pf::get_pixel(page->hDC, 5, 7), NRGB(0, 128, 0));
+    EXPECT_EQ(pf::get_pixel(page->hDC, 44, 26), NRGB(0, 128, 0));
+    EXPECT_EQ(pf::get_pixel(page->hDC, 45, 26), 0x00FFFFFFu);
+    EXPECT_EQ(pf::get_pixel(page->hDC, 44, 27), 0x00FFFFFFu);
+    EXPECT_EQ(pf::get_pixel(page->hDC, 4, 7), 0x00FFFFFFu);
+    // A print callback does the printing instead.
+    int printed = 0;
+    w->bPrint = [&](TWindow&) { ++printed; };
+    pf::fill_rect(page->hDC, {0, 0, 100, 100}, pf::stock_object(pf::stock::white_brush));
+    w->Print(page, 5, 7, 2);
+    EXPECT_EQ(printed, 1);
+    EXPECT_EQ(pf::get_pixel(page->hDC, 5, 7), 0x00FFFFFFu);
+    pf::select_object(page->hDC, old);
+    pf::delete_object(bmp);
+    pf::delete_dc(page->hDC);
+}
+
+// ---- icons
+// ---------------------------------------------------------------------------------------
+
+namespace {
+// An icon file with one 32 x 32 image of 24-bit colour and its mask: red, with the top-left
+// 8 x 8 block masked out (transparent).
+std::string write_ico(const std::string& name) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::vector<std::uint8_t> b;
+    auto u16 = [&](unsigned v) {
+        b.push_back(static_cast<std::uint8_t>(v));
+        b.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto u32 = [&](unsigned v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    const unsigned colour_bytes = 32 * 32 * 3, mask_bytes = 32 * 4;
+    u16(0), u16(1), u16(1); // directory: one icon
+    b.push_back(32), b.push_back(32), b.push_back(0), b.push_back(0);
+    u16(1), u16(24), u32(40 + colour_bytes + mask_bytes), u32(22);
+    u32(40), u32(32), u32(64), u16(1), u16(24), u32(0), u32(0), u32(0), u32(0), u32(0), u32(0);
+    for (unsigned i = 0; i < 32 * 32; ++i)
+        b.push_back(0), b.push_back(0), b.push_back(255); // blue, green, red
+    for (int row = 0; row < 32; ++row) {                  // bottom row first
+        const bool top_rows = row >= 24;
+        b.push_back(top_rows ? 0xFF : 0), b.push_back(0), b.push_back(0), b.push_back(0);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    return path;
+}
+} // namespace
+
+TEST_F(Window, AWindowTakesANamedIconFromAFileOrAResource) {
+    const std::string ico = write_ico("korvel_window.ico");
+    auto w = std::make_shared<TWindow>();
+    w->New(0, 0, 99, 99, "i", WS_POPUP, nullptr, nullptr, ico, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, true);
+    auto icon = std::dynamic_pointer_cast<TIcon>(w->oIcon);
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->cIcoFile, ico);
+    ASSERT_NE(icon->hIcon, 0u);
+    EXPECT_EQ(pf::icon_size(icon->hIcon)->width, 32);
+    const pf::gfx::Surface* picture = pf::icon_picture(icon->hIcon);
+    EXPECT_EQ(picture->pixel(0, 0) >> 24, 0u);      // masked out
+    EXPECT_EQ(picture->pixel(20, 20), 0xFFFF0000u); // opaque red
+    std::filesystem::remove(ico);
+
+    // A name that is no file names a resource of the program.
+    const std::string bmp = write_bmp("korvel_icon_res.bmp", 16, 16, NRGB(0, 0, 255));
+    std::ifstream in(bmp, std::ios::binary);
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    auto packed = pf::gfx::packed_dib_from_bmp(file);
+    ASSERT_TRUE(packed);
+    ASSERT_TRUE(pf::add_bitmap_resource(pf::program_instance(), "APPICON", *packed));
+    auto v = std::make_shared<TWindow>();
+    v->New(0, 0, 99, 99, "r", WS_POPUP, nullptr, nullptr, "AppIcon", nullptr, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
+           std::nullopt, std::nullopt, std::nullopt, true);
+    auto res = std::dynamic_pointer_cast<TIcon>(v->oIcon);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->cResName, "AppIcon");
+    ASSERT_NE(res->hIcon, 0u);
+    EXPECT_EQ(pf::icon_picture(res->hIcon)->pixel(3, 3), 0xFF0000FFu);
+    std::filesystem::remove(bmp);
+}
+
+TEST_F(Window, SetIconShowsItAndTheDragIconQueryAnswersIt) {
+    auto w = make_main();
+    // Without an icon of its own the window answers the system's application icon.
+    EXPECT_EQ(pf::send_message(w->hWnd, WM_QUERYDRAGICON, 0, 0),
+              static_cast<LResult>(pf::application_icon()));
+    pf::gfx::Surface green = pf::gfx::Surface::create(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            green.set_pixel(x, y, 0xFF00FF00u);
+    auto icon = TIcon::Wrap(pf::create_icon(green));
+    const std::size_t icons = pf::live_icons();
+    w->SetIcon(icon);
+    EXPECT_EQ(pf::send_message(w->hWnd, 0x007F /* get icon */, 0, 0),
+              static_cast<LResult>(icon->hIcon));
+    EXPECT_EQ(pf::send_message(w->hWnd, WM_QUERYDRAGICON, 0, 0), static_cast<LResult>(icon->hIcon));
+    // Another icon replaces it; the window lets go of the first one.
+    icon.reset();
+    auto second = TIcon::Wrap(pf::create_icon(green));
+    w->SetIcon(second);
+    EXPECT_EQ(pf::live_icons(), icons);
+    EXPECT_EQ(pf::send_message(w->hWnd, 0x007F, 0, 0), static_cast<LResult>(second->hIcon));
+}
+
+TEST_F(Window, AMinimisedWindowDrawsItsIcon) {
+    auto w = make_main();
+    pf::gfx::Surface blue = pf::gfx::Surface::create(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            blue.set_pixel(x, y, 0xFF0000FFu);
+    w->SetIcon(TIcon::Wrap(pf::create_icon(blue)));
+    w->Minimize();
+    ASSERT_TRUE(w->IsIconic());
+    // Paint on a memory page stands in for the minimised window's own device context.
+    const Handle dc = pf::create_compatible_dc(0);
+    const Handle bmp = pf::create_bitmap(40, 40, 1, 32, nullptr);
+    const Handle old = pf::select_object(dc, bmp);
+    pf::fill_rect(dc, {0, 0, 40, 40}, pf::stock_object(pf::stock::white_brush));
+    w->hDC = dc;
+    w->Paint();
+    w->hDC.reset();
+    EXPECT_EQ(pf::get_pixel(dc, 0, 0), NRGB(0, 0, 255));
+    EXPECT_EQ(pf::get_pixel(dc, 31, 31), NRGB(0, 0, 255));
+    EXPECT_EQ(pf::get_pixel(dc, 32, 32), 0x00FFFFFFu);
+    pf::select_object(dc, old);
+    pf::delete_object(bmp);
+    pf::delete_dc(dc);
+}

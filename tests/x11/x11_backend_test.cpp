@@ -11,6 +11,7 @@ TEST(X11, NeedsABuildWithX11) {
 #include "platform/gdi.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "platform/icon.h"
 #include "platform/menu.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
@@ -909,6 +910,39 @@ TEST_F(X11Session, TitlesGoToTheNamePropertiesInBothEncodings) {
     ASSERT_TRUE(
         pump_until([&] { return text_property(x_, xid(h), "_NET_WM_NAME", utf8) == "Second"; }));
     EXPECT_EQ(text_property(x_, xid(h), "WM_NAME", XA_STRING), "Second");
+}
+
+TEST_F(X11Session, AWindowsIconBecomesItsIconProperty) {
+    const Handle h = make_window({30, 30, 230, 180}, style::overlapped_window | style::visible);
+    ASSERT_NE(xid(h), 0u);
+    gfx::Surface picture = gfx::Surface::create(2, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            picture.set_pixel(x, y, 0x80FF0000u + static_cast<std::uint32_t>(y * 2 + x));
+    const Handle icon = create_icon(picture);
+    send_message(h, msg::set_icon, icon_kind::small, icon);
+    const auto read = [&] {
+        Atom actual = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(x_, xid(h), XInternAtom(x_, "_NET_WM_ICON", False), 0, 1024, False,
+                               XA_CARDINAL, &actual, &format, &count, &after, &data) == Success &&
+            data) {
+            // Format-32 items arrive as longs, sign-extended by Xlib: the low 32 bits count.
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i)
+                out.push_back(longs[i] & 0xFFFFFFFFul);
+            XFree(data);
+        }
+        return out;
+    };
+    ASSERT_TRUE(pump_until([&] { return !read().empty(); }));
+    // Width, height, then ARGB rows.
+    EXPECT_EQ(read(), (std::vector<unsigned long>{2, 3, 0x80FF0000, 0x80FF0001, 0x80FF0002,
+                                                  0x80FF0003, 0x80FF0004, 0x80FF0005}));
+    destroy_icon(icon);
 }
 
 TEST_F(X11Session, GeometryFollowsTheServerBothWays) {

@@ -148,6 +148,7 @@ enum AtomId {
     net_wm_window_type_popup_menu,
     net_wm_pid,
     motif_wm_hints,
+    net_wm_icon,
     atom_count
 };
 
@@ -172,6 +173,7 @@ constexpr const char* atom_names[atom_count] = {
     "_NET_WM_WINDOW_TYPE_POPUP_MENU",
     "_NET_WM_PID",
     "_MOTIF_WM_HINTS",
+    "_NET_WM_ICON",
 };
 
 // ---- helpers -------------------------------------------------------------------------------
@@ -325,6 +327,7 @@ public:
     void window_title(Handle window, std::string_view title) override;
     void window_shape(Handle window, const gfx::Region* shape) override;
     void window_raised(Handle window) override;
+    void window_icon(Handle window, const gfx::Surface* icon) override;
     void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) override;
     void set_cursor(CursorShape shape) override;
     void grab_input(Handle window, bool grab) override;
@@ -628,6 +631,28 @@ void X11Backend::window_title(Handle h, std::string_view title) {
         set_title(*w, title);
         XFlush(display_);
     }
+}
+
+void X11Backend::window_icon(Handle h, const gfx::Surface* icon) {
+    XWin* w = find(h);
+    if (!w) return;
+    if (!icon || icon->empty()) {
+        XDeleteProperty(display_, w->id, atoms_[net_wm_icon]);
+    } else {
+        // Width, height, then the rows as ARGB words; format-32 data travels as longs.
+        std::vector<unsigned long> data;
+        data.reserve(2 + static_cast<std::size_t>(icon->width()) *
+                             static_cast<std::size_t>(icon->height()));
+        data.push_back(static_cast<unsigned long>(icon->width()));
+        data.push_back(static_cast<unsigned long>(icon->height()));
+        for (int y = 0; y < icon->height(); ++y)
+            for (int x = 0; x < icon->width(); ++x)
+                data.push_back(icon->row(y)[x]);
+        XChangeProperty(display_, w->id, atoms_[net_wm_icon], XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()),
+                        static_cast<int>(data.size()));
+    }
+    XFlush(display_);
 }
 
 void X11Backend::set_title(const XWin& w, std::string_view title) {
