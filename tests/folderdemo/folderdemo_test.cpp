@@ -530,6 +530,38 @@ TEST_F(FolderDemo, WithoutTheBitmapFilesTheMenuStillHidesAndShows) {
     EXPECT_TRUE(gfx::compare_surfaces(st.screen, first.screen).matches());
 }
 
+// A bitmap file that cannot be read is named on stderr, once; the program carries on.
+TEST_F(FolderDemo, AnUnreadableBitmapFileIsNamedOnStderr) {
+    const std::string tab = "cannot read the bitmap '..\\bitmaps\\alphabmp\\exit.bmp'";
+    const std::string hover = "cannot read the bitmap '..\\bitmaps\\alphabmp\\exit2.bmp'";
+    const auto lines = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1))
+            ++n;
+        return n;
+    };
+    Outcome o = play("", false);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(lines(o.stderr_text, tab), 1) << o.stderr_text;
+    EXPECT_EQ(lines(o.stderr_text, hover), 1) << o.stderr_text;
+    EXPECT_EQ(std::count(o.stderr_text.begin(), o.stderr_text.end(), '\n'), 2) << o.stderr_text;
+
+    o = play("", true);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.stderr_text, "");
+
+    // Only the hover bitmap is missing: only it is named.
+    const fs::path half = root_ / "half";
+    fs::create_directories(half / "bitmaps" / "alphabmp");
+    fs::create_directories(half / "run");
+    fs::copy_file(fs::path(KORVEL_DEMO_BITMAPS) / "exit.bmp",
+                  half / "bitmaps" / "alphabmp" / "exit.bmp", fs::copy_options::skip_existing);
+    o = run_demo(half / "run", {"--headless", "--snapshot", "half.png"});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(lines(o.stderr_text, tab), 0) << o.stderr_text;
+    EXPECT_EQ(lines(o.stderr_text, hover), 1) << o.stderr_text;
+}
+
 TEST_F(FolderDemo, ClosingTheMainWindowEndsTheProgram) {
     fs::remove(cwd(true) / "late.txt");
     const Outcome o = play("close\ndump late.txt\n");
