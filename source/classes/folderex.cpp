@@ -739,10 +739,12 @@ void TFolderEx::PaintLR() {
                 DrawTabBitmap(dc, n, false);
             }
             // Turned text is placed as if it were not turned, then turned about its start and
-            // clipped to its rectangle; the rectangle is the part made longer and wider by the
-            // prompt's width less 8 (w8) and the text height (th), so that the turned prompt
-            // falls inside the tab. A tab with a bitmap gets the same rectangle for the part the
-            // bitmap leaves: its bare part would place the prompt beside the tab, cut off. Its
+            // clipped to its rectangle. The rectangle is the part stretched by w8 (the prompt's
+            // width less 8) and th (the active window's text height): LEFT moves the bottom down
+            // by w8 + th and the right out by w8 - th, RIGHT moves the top up by w8 - th and the
+            // right out by w8 + th; the turned prompt then falls inside the tab. A tab with a
+            // bitmap is given the same rectangle for the part the bitmap leaves, as its bare part
+            // would start the prompt beside the tab and cut all but a sliver of it off. The
             // bitmap sits at the top for alignment 0 (GetBmpPos), so the prompt takes the rest.
             const int w8 = GETTEXTWIDTH(dc, aPrompts[i], oFont ? oFont->hFont : 0) - 8;
             const int th = GETTEXTHEIGHT();
