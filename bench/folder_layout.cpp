@@ -27,9 +27,8 @@ TabLayoutInput folder_with(int tabs) {
 
 void BM_CalPosition(benchmark::State& state) {
     const TabLayoutInput in = folder_with(static_cast<int>(state.range(0)));
-    TabGeometry geometry;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(CALPOSITION(in, geometry));
+        TabGeometry geometry = CALPOSITION(in);
         benchmark::DoNotOptimize(geometry.aPos.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -8,6 +8,8 @@
 //   --headless                  the headless screen (1024 x 768) even when there is a display
 //   --snapshot FILE             the picture's file (with --replay: written when the script ends)
 //   --replay FILE               input from a script (see winapi/replay.h); ends with the script
+// The bitmaps are read from ..\bitmaps\alphabmp relative to the working directory; a file that
+// cannot be read is named in one line on stderr and the tabs go without that bitmap.
 // Exit codes: 0 after a normal end, 1 when a picture or dump cannot be written or the display
 // cannot be opened, 2 for a bad command line or script.
 #include "classes/folderex.h"
@@ -54,6 +56,12 @@ std::shared_ptr<TMenu> MENUTABS(TFolderEx& oFolder) {
     return oMenu;
 }
 
+// A bitmap file that could not be read leaves the tabs without it: the user is told which.
+void SAYUNREAD(const std::string& cFile) {
+    std::fprintf(stderr, "folderdemo: cannot read the bitmap '%s'; the tabs go without it\n",
+                 cFile.c_str());
+}
+
 void MAIN() {
     const std::string cBmp = "..\\bitmaps\\alphabmp\\exit.bmp";
     const std::string cBmpOver = "..\\bitmaps\\alphabmp\\exit2.bmp";
@@ -72,6 +80,8 @@ void MAIN() {
         [](TFolderEx& o, int nTab, int) { o.HideTab(nTab); });
     for (int i = 1; i <= static_cast<int>(aPrompts.size()); ++i)
         oFolder->SetBrightBmp(Value(cBmpOver), i);
+    if (!oFolder->aBitmaps.empty() && oFolder->aBitmaps[0].hBitmap == 0) SAYUNREAD(cBmp);
+    if (!oFolder->aBrightBmp.empty() && oFolder->aBrightBmp[0] == 0) SAYUNREAD(cBmpOver);
 
     oWnd->Activate(std::nullopt, oWnd->bLClicked, oWnd->bRClicked, oWnd->bMoved, oWnd->bResized,
                    oWnd->bPainted, oWnd->bKeyDown, oWnd->bInit, {}, {}, {}, {}, {}, {}, {}, {}, {},

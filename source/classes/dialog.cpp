@@ -478,12 +478,14 @@ bool TDialog::Initiate(Handle, Handle hDlg) {
     for (const auto& c : std::vector<std::shared_ptr<TWindow>>(aControls)) {
         auto ctl = std::dynamic_pointer_cast<TControl>(c);
         if (!ctl) continue;
-        ctl->Initiate(hWnd);
         // Items of a template built here carry their pixels at twice the dialog's unit scale;
-        // put every control back on the pixel rectangle it was defined with.
+        // put every control back on the pixel rectangle it was defined with (taken before its
+        // Initiate, which may lay it out and store the window's coordinates in it).
+        const pf::Rect defined{ctl->nLeft, ctl->nTop, ctl->nRight + 1, ctl->nBottom + 1};
+        ctl->Initiate(hWnd);
         if (built_here && ctl->hWnd)
-            pf::move_window(ctl->hWnd, ctl->nLeft, ctl->nTop, ctl->nRight - ctl->nLeft + 1,
-                            ctl->nBottom - ctl->nTop + 1, true);
+            pf::move_window(ctl->hWnd, defined.left, defined.top, defined.width(), defined.height(),
+                            true);
     }
     if (lCentered) {
         Handle ref = 0;

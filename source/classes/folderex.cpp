@@ -84,45 +84,26 @@ void TFolderEx::MakeFont() {
     }
 }
 
-TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<int> nHeight_,
-                          std::shared_ptr<TWindow> oParent, Value aBitmaps_, bool lPixel,
-                          bool lDesign, Value aPrompts_, Opt<int> nFolderHeight_, Value aHelps_,
-                          Opt<int> nRound_, Callback<int, int, TFolderEx&> bAction_,
-                          Callback<TFolderEx&, int> bClrTabs_, Callback<TFolderEx&, int> bClrText_,
-                          Value aAlign_, bool lAdjust_, Opt<int> nSeparator_, Opt<int> nOption_,
-                          std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_,
-                          bool lStretch_, Opt<std::string> cLayout,
-                          Callback<TFolderEx&, int, int> bBmpAction_, Opt<int> nBright_) {
-    if (!oParent) oParent = GETWNDDEFAULT();
+bool TFolderEx::TakePrompts(Value aPrompts_) {
     aPrompts_ = CHECKARRAY(aPrompts_);
-    aBitmaps_ = CHECKARRAY(aBitmaps_);
-    aHelps_ = CHECKARRAY(aHelps_);
-    aAlign_ = CHECKARRAY(aAlign_);
     aPrompts.clear();
     if (aPrompts_.IsAbsent())
         aPrompts = {"One", "Two", "Three"};
     else
         for (const Value& p : aPrompts_.AsList())
             aPrompts.push_back(p.AsText());
+    if (!aPrompts.empty()) return true;
     // A folder without tabs has nothing to show and no page to select: it is refused.
-    if (aPrompts.empty()) {
-        KvRaise(
-            6,
+    KvRaise(6,
             "\r\nClass: TFOLDEREX\r\nCaption: \r\nSystem Error: a folder needs at least one tab");
-        return *this;
-    }
-    const int n = TabCount();
-    const int width = nWidth_.value_or(300), height = nHeight_.value_or(200);
-    nStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
-    nId = static_cast<std::uint64_t>(GetNewId());
-    oWnd = oParent;
-    nTop = lPixel ? nRow.value_or(0) : nRow.value_or(0) * 15;
-    nLeft = lPixel ? nCol.value_or(0) : nCol.value_or(0) * 6;
-    nRight = nLeft + width - 1;
-    nBottom = nTop + height - 1;
-    lDrag = lDesign;
+    return false;
+}
+
+void TFolderEx::TakeScalars(Opt<int> nFolderHeight_, Opt<int> nRound_, bool lAdjust_,
+                            Opt<int> nSeparator_, Opt<int> nOption_, bool lStretch_,
+                            const Opt<std::string>& cLayout, Opt<int> nBright_) {
     lCaptured = false;
-    nOption = std::clamp(nOption_.value_or(1), 1, n);
+    nOption = std::clamp(nOption_.value_or(1), 1, TabCount());
     nFolderHeight = nFolderHeight_.value_or(25);
     nSeparator = nSeparator_.value_or(3);
     nRound = nRound_.value_or(3);
@@ -133,18 +114,16 @@ TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<in
     lWorking = false;
     nLayOut = static_cast<int>(layout_from_name(cLayout.value_or("TOP")));
     SetDefColors();
+}
 
-    Register();
-    if (oParent && oParent->hWnd) {
-        Create();
-        oParent->AddControl(Self());
-    } else if (oParent) {
-        oParent->DefControl(Self());
-    }
-    if (lDesign) CheckDots();
-
-    aVisible.assign(static_cast<std::size_t>(n), true);
-    aEnable.assign(static_cast<std::size_t>(n), true);
+void TFolderEx::TakeTabs(Value aBitmaps_, Value aHelps_, Value aAlign_,
+                         Callback<TFolderEx&, int> bClrTabs_, Callback<TFolderEx&, int> bClrText_,
+                         Callback<int, int, TFolderEx&> bAction_,
+                         std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_,
+                         Callback<TFolderEx&, int, int> bBmpAction_) {
+    const auto n = static_cast<std::size_t>(TabCount());
+    aVisible.assign(n, true);
+    aEnable.assign(n, true);
     oGeometry = {};
     MakeFont();
     oBrush = TBrush::New(std::nullopt, 0xFFFFFF);
@@ -156,32 +135,111 @@ TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<in
         bClrText_ ? std::move(bClrText_) : Callback<TFolderEx&, int>([](TFolderEx& f, int tab) {
             return f.aEnable[static_cast<std::size_t>(tab - 1)] ? Color{0x8B4215} : GETSYSCOLOR(17);
         });
-    aAlign = int_list(aAlign_);
-    aHelps = int_list(aHelps_);
+    aAlign = int_list(CHECKARRAY(aAlign_));
+    aHelps = int_list(CHECKARRAY(aHelps_));
     bAction = std::move(bAction_);
     bPopup = std::move(bPopup_);
     bBmpAction = std::move(bBmpAction_);
-    aDialogs.assign(static_cast<std::size_t>(n), nullptr);
+    aDialogs.assign(n, nullptr);
     LoadBitmaps(aBitmaps_);
+}
 
-    const bool in_dialog = oParent && oParent->IsKindOf("TDIALOG");
-    for (int i = 1; i <= n; ++i) {
-        auto page = std::make_shared<TDialog>();
-        const Opt<int> help = static_cast<std::size_t>(i) <= aHelps.size()
-                                  ? aHelps[static_cast<std::size_t>(i - 1)]
-                                  : std::nullopt;
-        page->New(0, 1, height, width, std::nullopt, Value{}, std::nullopt, false,
-                  WS_CHILD | (in_dialog ? 0u : WS_CLIPCHILDREN), std::nullopt, std::nullopt, oBrush,
-                  Self(), true, nullptr, oParent ? oParent->oFont : nullptr, help);
-        page->cVarName = "Page" + std::to_string(i);
-        page->lVisible = false;
-        page->lTransparent = true;
-        aDialogs[static_cast<std::size_t>(i - 1)] = page;
+void TFolderEx::MakePage(int i, const Value& cResName, int nPageHeight, int nPageWidth) {
+    const std::shared_ptr<TWindow> parent = oWnd.lock();
+    const bool in_dialog = parent && parent->IsKindOf("TDIALOG");
+    auto page = std::make_shared<TDialog>();
+    const Opt<int> help = static_cast<std::size_t>(i) <= aHelps.size()
+                              ? aHelps[static_cast<std::size_t>(i - 1)]
+                              : std::nullopt;
+    // A page named by a resource takes its size and style from there; the others are built
+    // here, as child windows.
+    const bool pixels = cResName.IsAbsent();
+    page->New(pixels ? Opt<int>(0) : std::nullopt, pixels ? Opt<int>(1) : std::nullopt,
+              pixels ? Opt<int>(nPageHeight) : std::nullopt,
+              pixels ? Opt<int>(nPageWidth) : std::nullopt, std::nullopt, cResName, std::nullopt,
+              false, WS_CHILD | (in_dialog ? 0u : WS_CLIPCHILDREN), std::nullopt, std::nullopt,
+              oBrush, Self(), pixels, nullptr, parent ? parent->oFont : nullptr, help);
+    page->cVarName = "Page" + std::to_string(i);
+    page->lVisible = false;
+    page->lTransparent = true;
+    aDialogs[static_cast<std::size_t>(i - 1)] = page;
+}
+
+TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<int> nHeight_,
+                          std::shared_ptr<TWindow> oParent, Value aBitmaps_, bool lPixel,
+                          bool lDesign, Value aPrompts_, Opt<int> nFolderHeight_, Value aHelps_,
+                          Opt<int> nRound_, Callback<int, int, TFolderEx&> bAction_,
+                          Callback<TFolderEx&, int> bClrTabs_, Callback<TFolderEx&, int> bClrText_,
+                          Value aAlign_, bool lAdjust_, Opt<int> nSeparator_, Opt<int> nOption_,
+                          std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_,
+                          bool lStretch_, Opt<std::string> cLayout,
+                          Callback<TFolderEx&, int, int> bBmpAction_, Opt<int> nBright_) {
+    if (!oParent) oParent = GETWNDDEFAULT();
+    if (!TakePrompts(std::move(aPrompts_))) return *this;
+    const int n = TabCount();
+    const int width = nWidth_.value_or(300), height = nHeight_.value_or(200);
+    nStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN;
+    nId = static_cast<std::uint64_t>(GetNewId());
+    oWnd = oParent;
+    nTop = lPixel ? nRow.value_or(0) : nRow.value_or(0) * 15;
+    nLeft = lPixel ? nCol.value_or(0) : nCol.value_or(0) * 6;
+    nRight = nLeft + width - 1;
+    nBottom = nTop + height - 1;
+    lDrag = lDesign;
+    TakeScalars(nFolderHeight_, nRound_, lAdjust_, nSeparator_, nOption_, lStretch_, cLayout,
+                nBright_);
+
+    Register();
+    if (oParent && oParent->hWnd) {
+        Create();
+        oParent->AddControl(Self());
+    } else if (oParent) {
+        oParent->DefControl(Self());
     }
+    if (lDesign) CheckDots();
+
+    TakeTabs(std::move(aBitmaps_), std::move(aHelps_), std::move(aAlign_), std::move(bClrTabs_),
+             std::move(bClrText_), std::move(bAction_), std::move(bPopup_), std::move(bBmpAction_));
+    for (int i = 1; i <= n; ++i)
+        MakePage(i, Value{}, height, width);
     if (hWnd) UpdateRegion();
     if (oParent && oParent->hWnd) Default();
     if (lDesign) CheckDots();
     SETWNDDEFAULT(oParent);
+    return *this;
+}
+
+TFolderEx& TFolderEx::Redefine(Opt<std::uint64_t> nId_, std::shared_ptr<TWindow> oParent,
+                               Value aResNames, Value aBitmaps_, Value aPrompts_,
+                               Opt<int> nFolderHeight_, Value aHelps_, Opt<int> nRound_,
+                               Callback<int, int, TFolderEx&> bAction_,
+                               Callback<TFolderEx&, int> bClrTabs_,
+                               Callback<TFolderEx&, int> bClrText_, Value aAlign_, bool lAdjust_,
+                               Opt<int> nSeparator_, Opt<int> nOption_,
+                               std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_,
+                               bool lStretch_, Opt<std::string> cLayout,
+                               Callback<TFolderEx&, int, int> bBmpAction_, Opt<int> nBright_) {
+    if (!oParent) oParent = GETWNDDEFAULT();
+    if (!TakePrompts(std::move(aPrompts_))) return *this;
+    nId = nId_;
+    oWnd = oParent;
+    lDrag = false;
+    TakeScalars(nFolderHeight_, nRound_, lAdjust_, nSeparator_, nOption_, lStretch_, cLayout,
+                nBright_);
+    Register();
+    // The font of a vertical strip is the turned one here too, as SetLayOut makes it: the
+    // prompts of LEFT and RIGHT tabs are placed for turned text and would be cut off flat.
+    TakeTabs(std::move(aBitmaps_), std::move(aHelps_), std::move(aAlign_), std::move(bClrTabs_),
+             std::move(bClrText_), std::move(bAction_), std::move(bPopup_), std::move(bBmpAction_));
+    // One page per resource name; a tab has no page to spare, so names beyond the last tab make
+    // none. An absent name makes a page built here (there are no dialog resources to name on
+    // every system); its size is settled when the folder is completed.
+    const ValueList names = CHECKARRAY(std::move(aResNames)).AsList();
+    for (std::size_t i = 1; i <= names.size() && static_cast<int>(i) <= TabCount(); ++i)
+        MakePage(static_cast<int>(i), names[i - 1], 0, 0);
+    // The pages made themselves the default parent while being built, as in New.
+    SETWNDDEFAULT(oParent);
+    if (oParent) oParent->DefControl(Self());
     return *this;
 }
 
@@ -252,7 +310,7 @@ void TFolderEx::CalPos() {
     }
     if (old) pf::select_object(dc, old);
     pf::delete_dc(dc);
-    lLayoutKept = CALPOSITION(in, oGeometry) == LayoutOutcome::Abandoned;
+    oGeometry = CALPOSITION(in);
     lWorking = false;
 }
 
@@ -267,6 +325,8 @@ void TFolderEx::ChangeOrder() {
             page->CoorsUpdate();
         }
     }
+    // The tabs may have moved under a pointer that stays still: what is under it now is lit.
+    HoverFromPointer();
     Refresh();
 }
 
@@ -345,7 +405,8 @@ void TFolderEx::EnableTab(Opt<int> n_) {
 }
 
 Handle TFolderEx::GetHotPos(int nChar, Handle) {
-    return static_cast<Handle>(hot_pos(States(), aPrompts, static_cast<char32_t>(nChar & 0xFF)));
+    if (nChar < 0) return 0;
+    return static_cast<Handle>(hot_pos(States(), aPrompts, static_cast<char32_t>(nChar)));
 }
 
 int TFolderEx::GetAlign(int n) const {
@@ -664,29 +725,32 @@ void TFolderEx::PaintLR() {
                          Wb);
                 with_origin(dc, 0, 0);
             }
-            // The part of the tab the prompt is centred in: the bitmap takes its height and
-            // four pixels at the end of the tab where it sits.
+            // The part of the tab left to the prompt: all of it, or with a bitmap at one end
+            // less that bitmap's part (its height and 4 pixels, as in measuring).
             RectList area{y, x, y + s, x + H};
             const TabBitmap& b = aBitmaps[i];
             if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap) {
-                const int kb = b.nHeight + 4;
+                const int k = b.nHeight + 4;
                 const int a = GetAlign(n);
                 if (a == 0)
-                    area = {y + kb, x, y + s, x + H};
+                    area = {y + k, x, y + s, x + H};
                 else if (a == 1)
-                    area = {y, x, y + s - kb, x + H};
+                    area = {y, x, y + s - k, x + H};
                 DrawTabBitmap(dc, n, false);
             }
-            // Turned text is placed as if it were not turned and then turned about its start,
-            // and clipped to its rectangle: the rectangle is chosen so that the turned prompt lands
-            // in the middle of its area and lies wholly inside it.
-            pf::Size ts;
-            pf::get_text_extent(dc, aPrompts[i], &ts);
-            const int tw = ts.width, th = ts.height;
-            const int cx = (area[1] + area[3]) / 2, cy = (area[0] + area[2]) / 2;
-            const int ref_x = left ? cx - th / 2 : cx + th / 2;
-            const int ref_y = left ? cy + tw / 2 : cy - tw / 2;
-            const RectList text{ref_y - tw, ref_x - th, ref_y + tw + th, ref_x + tw + th};
+            // Turned text is placed as if it were not turned, then turned about its start and
+            // clipped to its rectangle. The rectangle is the part stretched by w8 (the prompt's
+            // width less 8) and th (the active window's text height): LEFT moves the bottom down
+            // by w8 + th and the right out by w8 - th, RIGHT moves the top up by w8 - th and the
+            // right out by w8 + th; the turned prompt then falls inside the tab. A tab with a
+            // bitmap is given the same rectangle for the part the bitmap leaves, as its bare part
+            // would start the prompt beside the tab and cut all but a sliver of it off. The
+            // bitmap sits at the top for alignment 0 (GetBmpPos), so the prompt takes the rest.
+            const int w8 = GETTEXTWIDTH(dc, aPrompts[i], oFont ? oFont->hFont : 0) - 8;
+            const int th = GETTEXTHEIGHT();
+            const RectList text =
+                left ? RectList{area[0], area[1], area[2] + w8 + th, area[3] + w8 - th}
+                     : RectList{area[0] - w8 + th, area[1], area[2], area[3] + w8 + th};
             DrawTabText(dc, n, text);
         }
     }
@@ -723,7 +787,7 @@ int TFolderEx::MouseHover(int nRow, int nCol) const {
     return tab_at_point(oGeometry, aVisible, nFolderHeight, nRow, nCol);
 }
 
-HResult TFolderEx::MouseMove(int nRow, int nCol, int nFlags) {
+void TFolderEx::HoverAt(int nRow, int nCol) {
     nOver = MouseHover(nRow, nCol);
     nOverBmp = 0;
     if (nOver) {
@@ -733,6 +797,23 @@ HResult TFolderEx::MouseMove(int nRow, int nCol, int nFlags) {
                             nRow, nCol))
             nOverBmp = nOver;
     }
+}
+
+void TFolderEx::HoverFromPointer() {
+    nOver = nOverBmp = 0;
+    if (!hWnd) return;
+    const pf::Point screen = pf::cursor_pos();
+    // Only where the folder itself is under the pointer: not over a page, another window or a
+    // menu that covers it.
+    if (pf::window_from_point(screen) != hWnd) return;
+    const pf::Point at = pf::screen_to_client(hWnd, screen);
+    HoverAt(at.y, at.x);
+    // No move may come before the pointer leaves: the leave must be reported all the same.
+    if (nOver) TRACKMOUSEEVENT(hWnd, 2);
+}
+
+HResult TFolderEx::MouseMove(int nRow, int nCol, int nFlags) {
+    HoverAt(nRow, nCol);
     Refresh();
     TRACKMOUSEEVENT(hWnd, 2);
     return TControl::MouseMove(nRow, nCol, nFlags);

@@ -60,8 +60,6 @@ public:
     bool lAdjust = false;
     int nBright = 0;
     bool lWorking = false;
-    // The last computation did not fit and the previous geometry was kept.
-    bool lLayoutKept = false;
     int nOver = 0;
     int nLastOver = 0;
     int nOverBmp = 0;
@@ -85,6 +83,18 @@ public:
                    std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup = {},
                    bool lStretch = false, Opt<std::string> cLayout = std::nullopt,
                    Callback<TFolderEx&, int, int> bBmpAction = {}, Opt<int> nBright = std::nullopt);
+    // A folder defined in a dialog that is not created yet: the dialog makes its window and
+    // completes it (Initiate). One page per entry of aResNames, each from that dialog resource.
+    TFolderEx&
+    Redefine(Opt<std::uint64_t> nId, std::shared_ptr<TWindow> oWnd = nullptr, Value aResNames = {},
+             Value aBitmaps = {}, Value aPrompts = {}, Opt<int> nFolderHeight = std::nullopt,
+             Value aHelps = {}, Opt<int> nRound = std::nullopt,
+             Callback<int, int, TFolderEx&> bAction = {}, Callback<TFolderEx&, int> bClrTabs = {},
+             Callback<TFolderEx&, int> bClrText = {}, Value aAlign = {}, bool lAdjust = false,
+             Opt<int> nSeparator = std::nullopt, Opt<int> nOption = std::nullopt,
+             std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup = {},
+             bool lStretch = false, Opt<std::string> cLayout = std::nullopt,
+             Callback<TFolderEx&, int, int> bBmpAction = {}, Opt<int> nBright = std::nullopt);
     void Initiate(Handle hDlg) override;
     void Default() override;
 
@@ -145,11 +155,26 @@ private:
     bool ValidTab(int n) const { return n >= 1 && n <= TabCount(); }
     TabStates States() const;
     FolderBox Box() const;
+    // Construction steps New and Redefine share.
+    bool TakePrompts(Value aPrompts);
+    void TakeScalars(Opt<int> nFolderHeight, Opt<int> nRound, bool lAdjust, Opt<int> nSeparator,
+                     Opt<int> nOption, bool lStretch, const Opt<std::string>& cLayout,
+                     Opt<int> nBright);
+    void TakeTabs(Value aBitmaps, Value aHelps, Value aAlign, Callback<TFolderEx&, int> bClrTabs,
+                  Callback<TFolderEx&, int> bClrText, Callback<int, int, TFolderEx&> bAction,
+                  std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup,
+                  Callback<TFolderEx&, int, int> bBmpAction);
+    // Page i, from the resource cResName or, when absent, built here with the given size.
+    void MakePage(int i, const Value& cResName, int nPageHeight, int nPageWidth);
     void DeleteBitmaps();
     void MakeFont();
     Color TextColor(int n);
     void DrawTabText(Handle hDC, int n, RectList aRect);
     void DrawTabBitmap(Handle hDC, int n, bool lHover);
+    // nOver and nOverBmp for a pointer at the point.
+    void HoverAt(int nRow, int nCol);
+    // nOver and nOverBmp from where the pointer is now, after the tabs moved.
+    void HoverFromPointer();
 };
 
 } // namespace korvel

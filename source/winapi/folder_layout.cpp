@@ -1,5 +1,7 @@
 #include "winapi/folder_layout.h"
 
+#include "platform/gfx/codepage.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -80,30 +82,20 @@ bool consistent(const TabGeometry& g) {
     return true;
 }
 
-// A previous geometry worth keeping when a computation is abandoned.
-bool usable_previous(const TabGeometry& g, std::size_t tabs, Layout layout) {
-    return g.has_rows() && g.nLayOut == layout && g.aPos.size() == tabs && g.aSizes.size() == tabs;
-}
-
-char32_t ascii_lower(char32_t c) {
-    return (c >= U'A' && c <= U'Z') ? c + (U'a' - U'A') : c;
-}
-
-// The code point starting at text[i]; a malformed or cut sequence gives U+FFFD.
-char32_t code_point_at(std::string_view text, std::size_t i) {
-    constexpr char32_t kBad = 0xFFFD;
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned lead = byte(i);
-    if (lead < 0x80) return lead;
-    if (lead < 0xC0 || lead >= 0xF8) return kBad;
-    const std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-    if (i + extra >= text.size()) return kBad;
-    char32_t cp = lead & (0x3F >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return kBad;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
+// Lower case of a Windows-1252 character: the ASCII letters, the accented letters of the Latin-1
+// half (but the multiplication sign 0xD7) and the four capitals of 0x80..0x9F.
+unsigned char cp1252_lower(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    switch (c) {
+    case 0x8A: // S caron
+    case 0x8C: // OE
+    case 0x8E: // Z caron
+        return c + 0x10;
+    case 0x9F: // Y diaeresis
+        return 0xFF;
+    default:
+        return c;
     }
-    return cp;
 }
 
 } // namespace
@@ -119,7 +111,7 @@ Layout layout_from_code(int code) {
     return static_cast<Layout>(std::clamp(code, 1, 4));
 }
 
-LayoutOutcome CALPOSITION(const TabLayoutInput& input, TabGeometry& geometry) {
+TabGeometry CALPOSITION(const TabLayoutInput& input) {
     const Layout layout = layout_from_code(static_cast<int>(input.nLayOut));
     const bool horizontal = is_horizontal(layout);
     const Box box(input.box);
@@ -127,7 +119,6 @@ LayoutOutcome CALPOSITION(const TabLayoutInput& input, TabGeometry& geometry) {
     const i64 length = horizontal ? box.width : box.height; // M, the strip's length
     const auto& tabs = input.tabs;
     const std::size_t n = tabs.size();
-    const bool first_computation = !usable_previous(geometry, n, layout);
 
     const auto measure = [&](const TabMeasure& t) {
         const i64 b = clamp_input(horizontal ? t.bmp_width : t.bmp_height, 0);
@@ -139,6 +130,7 @@ LayoutOutcome CALPOSITION(const TabLayoutInput& input, TabGeometry& geometry) {
     struct Row {
         std::size_t first;
         std::size_t last;
+        bool clipped = false; // one tab longer than the strip, cut to fit
     };
     std::vector<Row> rows;
     std::size_t start = 0;
@@ -173,11 +165,12 @@ LayoutOutcome CALPOSITION(const TabLayoutInput& input, TabGeometry& geometry) {
             used = 0;
             continue;
         }
-        // Tab i alone is longer than the strip. Keep the previous geometry if there is one;
-        // otherwise the tab gets a row of its own, clipped to fit.
-        if (!first_computation) return LayoutOutcome::Abandoned;
-        size[i] = std::max<i64>(0, length - sep);
-        rows.push_back({i, i});
+        // Tab i alone is longer than the strip: it gets a row of its own, cut so that it ends
+        // where a justified row ends (S short of the strip's end, and never on or past it).
+        // Abandoning the computation instead would keep the old geometry for good, as the tab
+        // stays too long: hiding, showing and resizing would no longer move any tab.
+        size[i] = std::max<i64>(0, length - sep - std::max<i64>(sep, 1));
+        rows.push_back({i, i, true});
         start = i + 1;
         used = 0;
         ++i;
@@ -196,7 +189,7 @@ LayoutOutcome CALPOSITION(const TabLayoutInput& input, TabGeometry& geometry) {
         i64 visible = 0;
         for (std::size_t j = row.first; j <= row.last; ++j)
             visible += tabs[j].visible ? 1 : 0;
-        if (visible == 0 || !justify) continue;
+        if (visible == 0 || !justify || row.clipped) continue;
         const i64 average = length / visible;
         const auto wide = [&](std::size_t j) { return !tabs[j].visible || size[j] > average; };
         i64 narrow = 0;
@@ -243,8 +236,7 @@ LayoutOutcome CALPOSITION(const TabLayoutInput& input, TabGeometry& geometry) {
         result.aOrder.push_back(static_cast<int>(r + 1));
     }
     result.lMultiLine = rows.size() > 1;
-    geometry = std::move(result);
-    return LayoutOutcome::Computed;
+    return result;
 }
 
 std::optional<PageRect> change_order(TabGeometry& g, int nOption, const FolderBox& folder) {
@@ -357,15 +349,21 @@ bool can_set_tab_enabled(const TabStates& s, int n, TabEnable wanted) {
 }
 
 int hot_pos(const TabStates& s, const std::vector<std::string>& aPrompts, char32_t nChar) {
-    const char32_t wanted = ascii_lower(nChar);
+    // Codes up to 0xFF are the 8-bit text's own; a wider character counts by its place in the
+    // code page, and one the code page lacks marks no tab (its low byte is another letter).
+    std::optional<unsigned char> code = static_cast<unsigned char>(nChar & 0xFF);
+    if (nChar > 0xFF) code = platform::gfx::unicode_to_cp1252(nChar);
+    if (!code) return 0;
+    const unsigned char wanted = cp1252_lower(*code);
     const int tabs =
         std::min(s.count(), static_cast<int>(std::min<std::size_t>(aPrompts.size(), INT_MAX)));
     for (int n = 1; n <= tabs; ++n) {
+        // A hidden tab has no place in the strip: its key would show a page without a tab.
         if (n == s.nOption || !s.visible(n) || !s.enabled(n)) continue;
         const std::string_view prompt = aPrompts[n - 1];
         for (std::size_t i = prompt.find('&'); i != std::string_view::npos && i + 1 < prompt.size();
              i = prompt.find('&', i + 1)) {
-            if (ascii_lower(code_point_at(prompt, i + 1)) == wanted) return n;
+            if (cp1252_lower(static_cast<unsigned char>(prompt[i + 1])) == wanted) return n;
         }
     }
     return 0;

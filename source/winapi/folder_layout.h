@@ -76,14 +76,10 @@ struct TabGeometry {
     bool operator==(const TabGeometry&) const = default;
 };
 
-enum class LayoutOutcome { Computed, Abandoned };
-
-// Computes the tab geometry into `geometry`. On entry `geometry` holds the previous geometry; when
-// it has no rows, or was computed for another layout or another number of tabs, there is nothing
-// to keep and this is a first computation. A layout in which a tab is longer than the strip is
-// abandoned (geometry untouched) except on a first computation, where that tab gets a row of its
-// own with its size clipped to the strip.
-LayoutOutcome CALPOSITION(const TabLayoutInput& input, TabGeometry& geometry);
+// Computes the tab geometry. A tab longer than the strip gets a row of its own and is cut to
+// end S pixels (at least one) short of the strip's end, so it stays inside the folder and every
+// later computation still moves the other tabs.
+TabGeometry CALPOSITION(const TabLayoutInput& input);
 
 // Page rectangle of the folder after reordering, as {top, left, width, bottom}.
 struct PageRect {
@@ -149,7 +145,8 @@ bool can_select_tab(const TabStates& states, int n);
 bool can_set_tab_enabled(const TabStates& states, int n, TabEnable wanted);
 
 // GetHotPos: the first tab other than the selected one that is visible and enabled and whose
-// prompt holds "&" followed by nChar (compared lower-cased); 0 when there is none.
+// prompt holds "&" followed by nChar, compared lower-cased as Windows-1252 letters; 0 when there
+// is none. nChar up to 0xFF is a Windows-1252 code, a wider one a Unicode character.
 int hot_pos(const TabStates& states, const std::vector<std::string>& aPrompts, char32_t nChar);
 
 // GetAlign: aAlign[n] clamped into 0..2; a missing or non-number entry counts as 0.

@@ -1,6 +1,7 @@
 // The extended folder on a headless screen: construction, selection and visibility through the
 // real window, painting checked on pixels in all four layouts, the mouse, and a long random run.
 #include "classes/folderex.h"
+#include "classes/font.h"
 #include "classes/window.h"
 #include "function/errsys.h"
 #include "platform/gdi.h"
@@ -13,9 +14,11 @@
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
+#include "winapi/wndfunc.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -244,6 +247,177 @@ TEST_F(Folder, HidingStopsAtTheLastVisibleTabAndShowingBringsTabsBack) {
     EXPECT_EQ(f->aPos()[2].x, 3); // back in its former place, first in the row
 }
 
+// A tab too long for the strip is cut to fit on every computation, so hiding, showing and
+// resizing still move the tabs around it, and it ends inside the folder.
+TEST_F(Folder, AnOverLongTabDoesNotFreezeTheLayout) {
+    auto w = make_window(600, 300);
+    auto f = std::make_shared<TFolderEx>();
+    f->New(0, 0, 300, 200, w, {}, true, false,
+           Value(ValueList{"a", std::string(60, 'W'), "bb", "cc"}));
+    pump();
+    const int width = pf::client_rect(f->hWnd).right;
+    ASSERT_EQ(width, 300);
+    ASSERT_EQ(f->aLines(), (std::vector<std::vector<int>>{{1}, {2}, {3, 4}}));
+    EXPECT_LT(f->aPos()[1].x + f->aSizes()[1], width);
+    const TabPos third = f->aPos()[2];
+
+    f->HideTab(3);
+    EXPECT_EQ(f->aPos()[3], third); // tab 4 takes the place of tab 3, no hole
+    f->ShowTab(3);
+    EXPECT_EQ(f->aPos()[2], third);
+
+    pf::move_window(f->hWnd, 0, 0, 450, 200, true);
+    pump();
+    EXPECT_EQ(f->aPos()[1].x + f->aSizes()[1], 450 - f->nSeparator);
+}
+
+// Alt + a letter on a page asks the folder for the tab whose prompt marks it: Windows-1252
+// letters compare lower-cased, and a character wider than a byte is not taken by its low byte.
+TEST_F(Folder, GetHotPosComparesWholeCharactersLowerCased) {
+    auto w = make_window(600, 300);
+    auto f = std::make_shared<TFolderEx>();
+    f->New(0, 0, 500, 200, w, {}, true, false,
+           Value(ValueList{"One", "&Abc", "\xC9&\xC9t\xE9", "&\x8Cuvre"}));
+    pump();
+    EXPECT_EQ(f->GetHotPos('a'), 2u);
+    EXPECT_EQ(f->GetHotPos(0x141), 0u); // L with stroke, low byte 0x41 "A"
+    EXPECT_EQ(f->GetHotPos(0xE9), 3u);  // é finds É
+    EXPECT_EQ(f->GetHotPos(0x9C), 4u);  // œ finds Œ
+    EXPECT_EQ(f->GetHotPos(0x153), 4u); // and so does a wide œ
+    EXPECT_EQ(f->GetHotPos(-1), 0u);
+}
+
+// When the tabs move under a pointer that stays still, the hover follows what is under the
+// pointer now: the tab that slid there is lit (with its bright bitmap when the pointer is on
+// it), and a selected tab no longer under the pointer gets its gold band back.
+TEST_F(Folder, AfterTheTabsMoveTheHoverFollowsTheStillPointer) {
+    auto w = make_window(800, 400);
+    auto f = make_folder(w, "TOP", 6, true, 780);
+    ASSERT_EQ(f->aLines().size(), 1u);
+    const auto press = [&](pf::Point screen) {
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+        pump();
+    };
+    const auto client = [&](pf::Point screen) { return pf::screen_to_client(f->hWnd, screen); };
+    // Tabs 3 and 4 have equal sizes: after tab 3 goes, tab 4's bitmap lies where tab 3's was.
+    ASSERT_EQ(f->aSizes()[2], f->aSizes()[3]);
+    const std::optional<BmpPos> p = f->GetBmpPos(3);
+    ASSERT_TRUE(p);
+    const pf::Point on_bitmap =
+        pf::client_to_screen(f->hWnd, {static_cast<int>(p->col) + 8, static_cast<int>(p->row) + 8});
+    pf::inject_pointer_move(on_bitmap);
+    pump();
+    ASSERT_EQ(f->nOverBmp, 3);
+    press(on_bitmap);
+    ASSERT_FALSE(f->aVisible[2]);
+    EXPECT_EQ(f->nOver, 4);
+    EXPECT_EQ(f->nOverBmp, 4);
+    const pf::Point c = client(on_bitmap);
+    EXPECT_EQ(at(pixels(*f), c.x, c.y), gfx::color_from_pixel(0x000000FF)); // the hover bitmap
+
+    // Shown again by a program, tab 3 slides back under the pointer.
+    f->ShowTab(3);
+    pump();
+    EXPECT_EQ(f->nOver, 3);
+    EXPECT_EQ(f->nOverBmp, 3);
+
+    // Over a page there is no tab, whatever was under the pointer before the tabs moved.
+    const pf::Point on_page = pf::client_to_screen(f->hWnd, {200, 200});
+    pf::inject_pointer_move(on_page);
+    pump();
+    f->HideTab(5);
+    EXPECT_EQ(f->nOver, 0);
+    EXPECT_EQ(f->nOverBmp, 0);
+}
+
+TEST_F(Folder, ASelectionThatChangesRowsLeavesTheHoverOnTheTabUnderThePointer) {
+    auto w = make_window(600, 400);
+    auto f = make_folder(w, "TOP", 6, true, 420); // two rows: 1 to 4 and 5, 6
+    ASSERT_EQ(f->aLines().size(), 2u);
+    const int H = f->nFolderHeight;
+    const TabPos five = f->aPos()[4];
+    ASSERT_EQ(five.y, 1); // the outer row
+    const pf::Point screen = pf::client_to_screen(f->hWnd, {five.x + 10, five.y + 12});
+    pf::inject_pointer_move(screen);
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+    pump();
+    ASSERT_EQ(f->nOption, 5);
+    ASSERT_EQ(f->aPos()[4].y, H); // the rows swapped: tab 5 went down next to the pages
+    EXPECT_EQ(f->nOver, f->MouseHover(five.y + 12, five.x + 10));
+    EXPECT_NE(f->nOver, 5);
+    // The selected tab, not under the pointer, shows its gold band.
+    const Color band = at(pixels(*f), f->aPos()[4].x + 6, f->aPos()[4].y + 2);
+    EXPECT_GT(pf::red_of(band), 190);
+    EXPECT_LT(pf::blue_of(band), 60);
+}
+
+// A folder defined in a dialog that does not exist yet waits in the dialog's controls with its
+// pages built but not created; the dialog makes its window and completes it.
+TEST_F(Folder, ARedefinedFolderIsCompletedByItsDialog) {
+    auto w = make_window(600, 400);
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Pages", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, w, true, nullptr, nullptr, std::nullopt, 420, 320);
+    auto f = std::make_shared<TFolderEx>();
+    f->Redefine(200, dlg, Value(ValueList{Value{}, Value{}, Value{}}), {},
+                Value(ValueList{"One", "Two", "Three"}), 22, {}, std::nullopt, {}, {}, {}, {},
+                false, std::nullopt, 2, {}, false, "LEFT");
+    EXPECT_EQ(f->hWnd, 0u);
+    EXPECT_EQ(f->nId, std::optional<std::uint64_t>(200));
+    ASSERT_EQ(dlg->aControls.size(), 1u);
+    EXPECT_EQ(dlg->aControls[0], f);
+    EXPECT_EQ(GETWNDDEFAULT(), dlg); // not the folder's last page
+    EXPECT_EQ(f->nLayOut, 2);
+    EXPECT_EQ(f->nFolderHeight, 22);
+    EXPECT_EQ(f->nOption, 2);
+    ASSERT_TRUE(f->oFont);
+    EXPECT_EQ(f->oFont->nEscapement.value_or(0), 900); // the prompts read upwards
+    ASSERT_EQ(f->aDialogs.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(f->aDialogs[i]);
+        EXPECT_EQ(f->aDialogs[i]->hWnd, 0u);
+        EXPECT_EQ(f->aDialogs[i]->cVarName, "Page" + std::to_string(i + 1));
+        EXPECT_TRUE(f->aDialogs[i]->lTransparent);
+        EXPECT_EQ(f->aDialogs[i]->oWnd, f);
+    }
+
+    // The program places it in the dialog, which is built here.
+    f->nTop = 10;
+    f->nLeft = 10;
+    f->nBottom = 269;
+    f->nRight = 369;
+    dlg->Activate({}, {}, {}, false, {}, false);
+    pump();
+    ASSERT_NE(f->hWnd, 0u);
+    EXPECT_EQ(pf::class_name_of(f->hWnd), "TFOLDEREX");
+    EXPECT_EQ(pf::get_parent(f->hWnd), dlg->hWnd);
+    EXPECT_EQ(pf::get_window_long(f->hWnd, GWL_ID), 200);
+    const pf::Rect c = pf::client_rect(f->hWnd);
+    EXPECT_EQ(c.width(), 360);
+    EXPECT_EQ(c.height(), 260);
+    ASSERT_TRUE(f->oGeometry.has_rows());
+    EXPECT_EQ(f->aPos()[0], (TabPos{1, f->nSeparator}));
+    for (int i = 0; i < 3; ++i) {
+        const auto& page = f->aDialogs[static_cast<std::size_t>(i)];
+        ASSERT_NE(page->hWnd, 0u);
+        EXPECT_EQ(pf::get_parent(page->hWnd), f->hWnd);
+        EXPECT_EQ(pf::is_visible(page->hWnd), i == 1) << "page " << i + 1;
+    }
+    // The selected page lies right of the strip.
+    const pf::Rect page = pf::window_rect(f->aDialogs[1]->hWnd);
+    EXPECT_EQ(pf::screen_to_client(f->hWnd, {page.left, page.top}).x, 1 + 22 + 1);
+
+    // Pages named by resources keep their names; a tab beyond the names has no page.
+    auto g = std::make_shared<TFolderEx>();
+    g->Redefine(201, dlg, Value(ValueList{"PAGE1", "PAGE2"}), {}, Value(ValueList{"A", "B", "C"}));
+    ASSERT_EQ(g->aDialogs.size(), 3u);
+    EXPECT_EQ(g->aDialogs[0]->cResName.AsText(), "PAGE1");
+    EXPECT_EQ(g->aDialogs[1]->cResName.AsText(), "PAGE2");
+    EXPECT_FALSE(g->aDialogs[2]);
+}
+
 struct LayoutCase {
     const char* name;
     int code;
@@ -290,6 +464,77 @@ TEST_P(FolderLayouts, EachLayoutDrawsItsStripFrameAndOpening) {
 INSTANTIATE_TEST_SUITE_P(All, FolderLayouts,
                          ::testing::Values(LayoutCase{"TOP", 1}, LayoutCase{"LEFT", 2},
                                            LayoutCase{"BOTTOM", 3}, LayoutCase{"RIGHT", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The prompts of vertical tabs are drawn in a rectangle made for turned text: the part of the
+// tab left to the prompt, made longer and wider by the prompt's width less 8 (w8) and the text
+// height (th). Drawing centres the unturned prompt in it and turns it about its start (upwards
+// for LEFT, downwards for RIGHT), so every text pixel lies in the box worked out here.
+class VerticalFolder : public Folder, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(VerticalFolder, PromptsLieWhereTheirTurnedTextRectanglesPutThem) {
+    auto w = make_window(500, 460);
+    auto f = std::make_shared<TFolderEx>();
+    // Bitmaps at the top (0), at the bottom (1), centred (2), and none.
+    f->New(0, 0, 420, 440, w,
+           Value(ValueList{Value(bitmap), Value(bitmap), Value(bitmap), Value{}}), true, false,
+           Value(ValueList{"Opction 1", "Option &2", "Option 3", "Four"}), std::nullopt, {},
+           std::nullopt, {}, {}, {}, Value(ValueList{0, 1, 2, 0}), false, std::nullopt,
+           std::nullopt, {}, false, GetParam().name);
+    pump();
+    const gfx::Surface s = pixels(*f);
+    const bool left = f->nLayOut == 2;
+    const int H = f->nFolderHeight;
+    const int th = GETTEXTHEIGHT();
+    const Handle dc = pf::create_compatible_dc(0);
+    pf::select_object(dc, f->oFont->hFont);
+    pf::TextMetricsInfo tm;
+    pf::get_text_metrics(dc, &tm);
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE("tab " + std::to_string(n));
+        const auto i = static_cast<std::size_t>(n - 1);
+        const TabPos p = f->aPos()[i];
+        const int sz = f->aSizes()[i];
+        const std::string& prompt = f->aPrompts[i];
+        std::string shown = prompt;
+        shown.erase(std::remove(shown.begin(), shown.end(), '&'), shown.end());
+        pf::Size ext;
+        pf::get_text_extent(dc, shown, &ext);
+        // The part left to the prompt: a bitmap takes its height and 4 pixels at its end.
+        int top = p.y, bottom = p.y + sz;
+        if (n == 1) top += 16 + 4;
+        if (n == 2) bottom -= 16 + 4;
+        const int w8 = GETTEXTWIDTH(0, prompt, f->oFont->hFont) - 8;
+        const pf::Rect r = left ? pf::Rect{p.x, top, p.x + H + w8 - th, bottom + w8 + th}
+                                : pf::Rect{p.x, top - w8 + th, p.x + H + w8 + th, bottom};
+        // The unturned prompt centred in r; turned about its top-left corner.
+        const int x0 = r.left + (r.width() - ext.width) / 2;
+        const int y0 = r.top + (r.height() - tm.height) / 2;
+        pf::Rect box = left ? pf::Rect{x0, y0 - ext.width, x0 + tm.height, y0}
+                            : pf::Rect{x0 - tm.height, y0, x0, y0 + ext.width};
+        box = box.intersected(r);
+        // The whole prompt lies inside its tab.
+        EXPECT_GE(box.left, p.x);
+        EXPECT_LE(box.right, p.x + H);
+        EXPECT_GE(box.top, p.y);
+        EXPECT_LE(box.bottom, p.y + sz);
+        long long inside = 0, outside = 0;
+        for (int y = p.y + 1; y < p.y + sz; ++y)
+            for (int x = p.x + 1; x < p.x + H; ++x) {
+                const Color c = at(s, x, y);
+                if (pf::blue_of(c) < pf::red_of(c) + 60 || pf::red_of(c) >= 100) continue;
+                const bool in =
+                    x >= box.left - 1 && x <= box.right && y >= box.top - 1 && y <= box.bottom;
+                (in ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 40);
+        EXPECT_EQ(outside, 0);
+    }
+    pf::delete_dc(dc);
+}
+
+INSTANTIATE_TEST_SUITE_P(LeftAndRight, VerticalFolder,
+                         ::testing::Values(LayoutCase{"LEFT", 2}, LayoutCase{"RIGHT", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Folder, ManyPaintsLeaveNoGraphicsObjectBehind) {
@@ -350,12 +595,11 @@ TEST_F(Folder, ARandomRunKeepsTheInvariants) {
         ASSERT_GE(std::count(f->aVisible.begin(), f->aVisible.end(), true), 1);
         ASSERT_GE(f->nOption, 1);
         ASSERT_LE(f->nOption, 7);
-        // Every visible tab lies inside the folder (when its rows fit in it at all, and the last
-        // computation was not abandoned, which keeps the previous geometry).
+        // Every visible tab lies inside the folder (when its rows fit in it at all).
         const int rows = static_cast<int>(f->aOrder().size());
         const pf::Rect fc = pf::client_rect(f->hWnd);
         const int across = f->nLayOut == 1 || f->nLayOut == 3 ? fc.bottom : fc.right;
-        if (f->oGeometry.has_rows() && !f->lLayoutKept && rows * f->nFolderHeight <= across) {
+        if (f->oGeometry.has_rows() && rows * f->nFolderHeight <= across) {
             const pf::Rect c = pf::client_rect(f->hWnd);
             for (int i = 0; i < 7; ++i) {
                 if (!f->aVisible[static_cast<std::size_t>(i)]) continue;

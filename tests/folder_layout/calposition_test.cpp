@@ -152,13 +152,13 @@ TEST(CalPosition, FirstComputationTable) {
          {{1}},
          {66},
          {{1, 3}}},
-        {"a single tab longer than the strip is clipped to fit",
+        {"a single tab longer than the strip is cut to end at M - S",
          tabs_of({400}),
          {300, 289, 25},
          Layout::Top,
          false,
          {{1}},
-         {297},
+         {294},
          {{3, 1}}},
         {"a long tab in the middle gets a row of its own",
          tabs_of({30, 400, 40}),
@@ -196,8 +196,7 @@ TEST(CalPosition, FirstComputationTable) {
     };
     for (const CalCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TabGeometry g;
-        ASSERT_EQ(CALPOSITION(input_of(c), g), LayoutOutcome::Computed);
+        const TabGeometry g = CALPOSITION(input_of(c));
         EXPECT_EQ(g.aLines, c.lines);
         EXPECT_EQ(g.aSizes, c.sizes);
         EXPECT_EQ(g.aPos, c.pos);
@@ -214,50 +213,60 @@ TEST(CalPosition, Recomputation) {
     TabLayoutInput in;
     in.tabs = tabs_of(kSix);
     in.box = {545, 289, 25};
-    TabGeometry g;
-    ASSERT_EQ(CALPOSITION(in, g), LayoutOutcome::Computed);
-    const TabGeometry wide = g;
-
-    // A tab longer than the strip abandons a recomputation: the previous geometry stays.
-    in.box.nWidth = 90;
-    EXPECT_EQ(CALPOSITION(in, g), LayoutOutcome::Abandoned);
-    EXPECT_EQ(g, wide);
+    const TabGeometry wide = CALPOSITION(in);
 
     // Hiding and showing a tab puts it back where it was.
-    in.box.nWidth = 545;
     in.tabs[2].visible = false;
-    ASSERT_EQ(CALPOSITION(in, g), LayoutOutcome::Computed);
+    TabGeometry g = CALPOSITION(in);
     EXPECT_EQ(g.aSizes[2], 0);
+    EXPECT_EQ(g.aPos[3], wide.aPos[2]);
     in.tabs[2].visible = true;
-    ASSERT_EQ(CALPOSITION(in, g), LayoutOutcome::Computed);
-    EXPECT_EQ(g, wide);
+    EXPECT_EQ(CALPOSITION(in), wide);
 
-    // The last tab with one tab before it moves alone on a recomputation as well.
+    // The last tab with one tab before it moves alone.
     TabLayoutInput two;
     two.tabs = tabs_of({60, 80});
-    two.box = {400, 289, 25};
-    TabGeometry g2;
-    ASSERT_EQ(CALPOSITION(two, g2), LayoutOutcome::Computed);
-    two.box.nWidth = 150;
-    ASSERT_EQ(CALPOSITION(two, g2), LayoutOutcome::Computed);
-    EXPECT_EQ(g2.aLines, (std::vector<std::vector<int>>{{1}, {2}}));
+    two.box = {150, 289, 25};
+    EXPECT_EQ(CALPOSITION(two).aLines, (std::vector<std::vector<int>>{{1}, {2}}));
+}
 
-    // The geometry of another layout is nothing to keep: a tab too long for the new strip is
-    // clipped instead of leaving TOP positions under a LEFT layout.
-    in.nLayOut = Layout::Left;
-    in.box = {545, 80, 25};
-    ASSERT_EQ(CALPOSITION(in, g), LayoutOutcome::Computed);
-    EXPECT_EQ(g.nLayOut, Layout::Left);
-    for (std::size_t i = 0; i < g.aPos.size(); ++i) {
-        EXPECT_GE(g.aPos[i].y, 0) << i;
-        EXPECT_LE(g.aPos[i].y + g.aSizes[i], 80) << i;
-    }
+// A tab longer than the strip is cut on every computation, not only the first: the tabs around
+// it keep moving when tabs are hidden or shown and when the folder is resized.
+TEST(CalPosition, AnOverLongTabDoesNotFreezeTheLayout) {
+    TabLayoutInput in;
+    in.tabs = tabs_of({6, 600, 12, 12}); // "a", sixty "W", "bb", "cc"
+    in.box = {300, 200, 25};
+    const TabGeometry first = CALPOSITION(in);
+    ASSERT_EQ(first.aLines, (std::vector<std::vector<int>>{{1}, {2}, {3, 4}}));
+    EXPECT_EQ(first.aPos[1].x + first.aSizes[1], 300 - 3); // the cut tab ends at M - S
 
-    // The same for a previous geometry holding another number of tabs.
-    in.tabs.pop_back();
-    in.nLayOut = Layout::Left;
-    EXPECT_EQ(CALPOSITION(in, g), LayoutOutcome::Computed);
-    EXPECT_EQ(g.aPos.size(), 5u);
+    in.tabs[2].visible = false; // hide tab 3: tab 4 takes its place
+    const TabGeometry hidden = CALPOSITION(in);
+    EXPECT_EQ(hidden.aPos[3], first.aPos[2]);
+    EXPECT_EQ(hidden.aSizes[2], 0);
+
+    in.tabs[2].visible = true; // and comes back
+    EXPECT_EQ(CALPOSITION(in), first);
+
+    in.box.nWidth = 500; // a wider folder: the cut tab follows the new width
+    const TabGeometry wider = CALPOSITION(in);
+    EXPECT_EQ(wider.aPos[1].x + wider.aSizes[1], 500 - 3);
+
+    // The cut tab ends inside the strip in every layout, whatever the separator; so do the
+    // others, except that without a separator a justified row ends on the strip's end itself.
+    for (Layout layout : {Layout::Top, Layout::Left, Layout::Bottom, Layout::Right})
+        for (int sep : {0, 1, 3, 10}) {
+            in.nLayOut = layout;
+            in.nSeparator = sep;
+            const TabGeometry g = CALPOSITION(in);
+            const int length = is_horizontal(layout) ? in.box.nWidth : in.box.nHeight;
+            for (std::size_t i = 0; i < g.aPos.size(); ++i) {
+                if (sep == 0 && i != 1) continue;
+                const int along = is_horizontal(layout) ? g.aPos[i].x : g.aPos[i].y;
+                EXPECT_GE(along, 0);
+                EXPECT_LT(along + g.aSizes[i], length) << "tab " << i + 1 << ", S " << sep;
+            }
+        }
 }
 
 TEST(CalPosition, HostileNumbersStayInRange) {
@@ -268,8 +277,7 @@ TEST(CalPosition, HostileNumbersStayInRange) {
     for (FolderBox box : {FolderBox{INT_MAX, INT_MAX, INT_MAX}, FolderBox{INT_MIN, INT_MIN, -7},
                           FolderBox{1, 1, 0}}) {
         in.box = box;
-        TabGeometry g;
-        EXPECT_EQ(CALPOSITION(in, g), LayoutOutcome::Computed);
+        const TabGeometry g = CALPOSITION(in);
         EXPECT_EQ(g.nLayOut, Layout::Right);
         EXPECT_EQ(g.aPos.size(), 3u);
         for (int s : g.aSizes)

@@ -16,9 +16,7 @@ TabGeometry computed(std::vector<int> extents, FolderBox box, Layout layout) {
         in.tabs.push_back({e, 0, 0, true});
     in.box = box;
     in.nLayOut = layout;
-    TabGeometry g;
-    EXPECT_EQ(CALPOSITION(in, g), LayoutOutcome::Computed);
-    return g;
+    return CALPOSITION(in);
 }
 
 const std::vector<int> kSix{30, 40, 50, 60, 70, 80}; // rows {1..4} {5, 6} at width 300

@@ -21,8 +21,7 @@ struct Folder {
     TabStates states;
     std::vector<std::string> prompts;
     TabGeometry geometry;
-    bool geometry_current = false; // computed for the current size, layout and visibility
-    bool stranded = false;         // selection left on a hidden tab: nothing else could take it
+    bool stranded = false; // selection left on a hidden tab: nothing else could take it
     bool disabled_while_selected = false;
 
     int count() const { return static_cast<int>(input.tabs.size()); }
@@ -35,13 +34,7 @@ struct Folder {
     // CalPos followed by ChangeOrder; returns an error text, empty when fine.
     std::string recompute() {
         sync_visibility();
-        const TabGeometry before = geometry;
-        const LayoutOutcome outcome = CALPOSITION(input, geometry);
-        if (outcome == LayoutOutcome::Abandoned) {
-            if (geometry != before) return "an abandoned layout changed the geometry";
-            if (!before.has_rows()) return "a first layout was abandoned";
-        }
-        geometry_current = outcome == LayoutOutcome::Computed;
+        geometry = CALPOSITION(input);
         return reorder();
     }
 
@@ -93,7 +86,6 @@ struct Folder {
         if (inner.front() > states.nOption || states.nOption > inner.back())
             return "the selected row is not next to the pages";
 
-        if (!geometry_current) return "";
         const bool horizontal = is_horizontal(input.nLayOut);
         const int length = horizontal ? input.box.nWidth : input.box.nHeight;
         const int thickness = horizontal ? input.box.nHeight : input.box.nWidth;

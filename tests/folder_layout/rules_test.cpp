@@ -97,10 +97,38 @@ TEST(Rules, HotPos) {
     EXPECT_EQ(hot_pos(s, prompts, U'f'), 4);
     s.aVisible[3] = false; // a hidden tab never answers its hot key
     EXPECT_EQ(hot_pos(s, prompts, U'f'), 5);
-    EXPECT_EQ(hot_pos(s, {"&\xC3\xA9t\xC3\xA9", "x"}, U'\u00E9'), 0); // selected
-    s.nOption = 2;
-    EXPECT_EQ(hot_pos(s, {"&\xC3\xA9t\xC3\xA9", "x"}, U'\u00E9'), 1);
-    EXPECT_EQ(hot_pos(s, {"&\xC3"}, U'\u00C3'), 0); // a cut sequence is not read past the end
+}
+
+// Prompts are Windows-1252 text: their letters compare lower-cased, the accented ones and the
+// four capitals above 0x7F included; a character wider than a byte counts as itself.
+TEST(Rules, HotPosComparesWindows1252LettersLowerCased) {
+    TabStates s = states_of("11", 2);
+    const struct {
+        const char* prompt;
+        char32_t key;
+        int tab;
+    } cases[] = {
+        {"&\xC9t\xE9", 0xE9, 1}, // É by é
+        {"&\xE9t\xE9", 0xC9, 1}, // é by É
+        {"&\xDEorn", 0xFE, 1},   // Þ by þ
+        {"&\xD7", 0xF7, 0},      // the multiplication sign is no capital of the division sign
+        {"&\x8A"
+         "a",
+         0x9A, 1},          // Š by š
+        {"&\x8C", 0x9C, 1}, // Œ by œ
+        {"&\x8E", 0x9E, 1}, // Ž by ž
+        {"&\x9F", 0xFF, 1}, // Ÿ by ÿ
+        {"&\x8A"
+         "a",
+         U'\u0161', 1},            // Š by a wide š
+        {"&\x9Cuf", U'\u0152', 1}, // œ by a wide Œ
+        {"&Abc", U'\u0141', 0},    // Ł is not A, whatever its low byte
+        {"&abc", U'\u0161', 0},    // nor is š the a of its low byte 0x61
+        {"&\xA9", U'\u03A9', 0},   // Ω (0x3A9) is not ©, which it would be by its low byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hot_pos(s, {c.prompt, "x"}, c.key), c.tab)
+            << c.prompt << " by " << static_cast<unsigned>(c.key);
 }
 
 TEST(Rules, LayoutNames) {

@@ -530,6 +530,114 @@ TEST_F(FolderDemo, WithoutTheBitmapFilesTheMenuStillHidesAndShows) {
     EXPECT_TRUE(gfx::compare_surfaces(st.screen, first.screen).matches());
 }
 
+// Tabs that move under a still pointer take the hover with them: a tab hidden by its bitmap lets
+// the next one slide under the pointer, whose bitmap is then the bright one; a tab hidden through
+// the menu leaves the pointer over another tab, which is lit, while the selected tab keeps its
+// gold band. The same on X11, where a real server reports the pointer.
+struct HoverCase {
+    const char* name;
+    std::string script;
+    int x = 0, y = 0; // where the pointer stays
+    bool on_bitmap = false;
+};
+
+std::vector<HoverCase> hover_cases(const FirstFrame& f, const std::vector<Button>& one_row) {
+    // Tab 3 hidden by its bitmap: five tabs in one row; then tab 2 by its bitmap, and tab 4
+    // (of the same width) slides under the pointer.
+    const Button second = one_row[1];
+    const Button third = f.page_row[2];
+    // Tab 5 hidden through the menu opened on the middle of tab 6: one row, in which tab 6 lies
+    // under the pointer.
+    const Button six = f.top_row[1];
+    return {
+        {"bitmap",
+         "click " + std::to_string(third.x) + " " + std::to_string(third.y) + "\nwait 600\nclick " +
+             std::to_string(second.x) + " " + std::to_string(second.y) + "\n",
+         second.x, second.y, true},
+        {"menu",
+         "rclick " + std::to_string(six.x - 130) + " " + std::to_string(six.y) +
+             "\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\nkey Return\n",
+         six.x - 130, six.y, false},
+    };
+}
+
+void expect_hover_under(const gfx::Surface& screen, const HoverCase& c,
+                        const std::vector<Button>& buttons) {
+    SCOPED_TRACE(c.name);
+    // The tab under the pointer shows the hover band along its top.
+    const Rect band{c.x - 20, c.y - 11, c.x + 20, c.y - 7};
+    EXPECT_GT(count_where(screen, band, is_hover_blue), 60) << "the tab under the pointer is plain";
+    // The selected tab 1, elsewhere, keeps its gold band.
+    EXPECT_TRUE(gold_span(screen, c.y - 11, c.y - 7)) << "the selected tab lost its gold band";
+    for (const Button& b : buttons) {
+        const bool under = std::abs(b.x - c.x) <= 3 && std::abs(b.y - c.y) <= 3;
+        EXPECT_EQ(b.bright, under && c.on_bitmap) << "bitmap at " << b.x << "," << b.y;
+    }
+}
+
+TEST_F(FolderDemo, TabsMovingUnderAStillPointerTakeTheHoverWithThem) {
+    const FirstFrame f = rows_of(state_after("").buttons);
+    const State one_row = state_after(on_bitmap("click", f.page_row[2]) + away());
+    ASSERT_EQ(one_row.buttons.size(), 5u);
+    for (const HoverCase& c : hover_cases(f, one_row.buttons)) {
+        const State st = state_after(c.script + "wait 300\n");
+        expect_hover_under(st.screen, c, st.buttons);
+    }
+}
+
+TEST_F(FolderDemo, OnX11TabsMovingUnderAStillPointerTakeTheHoverWithThem) {
+#ifdef KORVEL_NO_X11
+    GTEST_SKIP() << "this build has no X11 backend";
+#endif
+    korvel_test::XvfbServer xvfb;
+    if (!xvfb.start("1024x768x24")) GTEST_SKIP() << xvfb.error();
+    const FirstFrame f = rows_of(state_after("").buttons);
+    const State one_row = state_after(on_bitmap("click", f.page_row[2]) + away());
+    ASSERT_EQ(one_row.buttons.size(), 5u);
+    for (const HoverCase& c : hover_cases(f, one_row.buttons)) {
+        const Outcome o = play(c.script + "wait 300\nsnapshot end.png\n", true, xvfb.display());
+        ASSERT_EQ(o.exit_code, 0) << o.stderr_text;
+        const gfx::Surface screen = picture("end.png");
+        const auto folder = find_class(state_after("").tree, "TFOLDEREX");
+        ASSERT_TRUE(folder);
+        const Rect strip{folder->rect.left, folder->rect.top, folder->rect.right,
+                         folder->rect.top + 60};
+        expect_hover_under(screen, c, find_buttons(screen, strip));
+    }
+}
+
+// A bitmap file that cannot be read is named on stderr, once; the program carries on.
+TEST_F(FolderDemo, AnUnreadableBitmapFileIsNamedOnStderr) {
+    const std::string tab = "cannot read the bitmap '..\\bitmaps\\alphabmp\\exit.bmp'";
+    const std::string hover = "cannot read the bitmap '..\\bitmaps\\alphabmp\\exit2.bmp'";
+    const auto lines = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t i = text.find(what); i != std::string::npos; i = text.find(what, i + 1))
+            ++n;
+        return n;
+    };
+    Outcome o = play("", false);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(lines(o.stderr_text, tab), 1) << o.stderr_text;
+    EXPECT_EQ(lines(o.stderr_text, hover), 1) << o.stderr_text;
+    EXPECT_EQ(std::count(o.stderr_text.begin(), o.stderr_text.end(), '\n'), 2) << o.stderr_text;
+
+    o = play("", true);
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(o.stderr_text, "");
+
+    // Only the hover bitmap is missing: only it is named.
+    const fs::path half = root_ / "half";
+    fs::create_directories(half / "bitmaps" / "alphabmp");
+    fs::create_directories(half / "run");
+    fs::copy_file(fs::path(KORVEL_DEMO_BITMAPS) / "exit.bmp",
+                  half / "bitmaps" / "alphabmp" / "exit.bmp", fs::copy_options::skip_existing);
+    o = run_demo(half / "run", {"--headless", "--snapshot", "half.png"});
+    EXPECT_EQ(o.exit_code, 0);
+    EXPECT_EQ(lines(o.stderr_text, tab), 0) << o.stderr_text;
+    EXPECT_EQ(lines(o.stderr_text, hover), 1) << o.stderr_text;
+}
+
 TEST_F(FolderDemo, ClosingTheMainWindowEndsTheProgram) {
     fs::remove(cwd(true) / "late.txt");
     const Outcome o = play("close\ndump late.txt\n");
