@@ -191,24 +191,43 @@ TEST_F(Folder, TheTabBitmapIsDrawnWithAlphaAndTheHoverBitmapReplacesIt) {
 }
 
 TEST_F(Folder, AClickOnABitmapHidesItsTabAndTheOthersCloseUp) {
-    auto w = make_window(800, 400);
-    auto f = make_folder(w, "TOP");
-    const int x4 = f->aPos()[3].x;
-    const std::optional<BmpPos> p = f->GetBmpPos(3);
-    const pf::Point screen =
-        pf::client_to_screen(f->hWnd, {static_cast<int>(p->col) + 8, static_cast<int>(p->row) + 8});
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
-    pump();
-    EXPECT_FALSE(f->aVisible[2]);
-    EXPECT_EQ(f->nOption, 1);
-    EXPECT_LT(f->aPos()[3].x, x4);
-    // A second click without moving hits what slid under the pointer only if it is a bitmap there.
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
-    pump();
-    const int hidden = static_cast<int>(std::count(f->aVisible.begin(), f->aVisible.end(), false));
-    EXPECT_LE(hidden, 2);
+    // A second press without moving, later than a double-click, hits what slid under the
+    // pointer: in a folder of two rows the five tabs left close up into one row and the page
+    // lies under the pointer (nothing more is hidden); in a folder of one row tab 4, as wide as
+    // tab 3, takes its place and its bitmap is under the pointer (tab 4 is hidden too).
+    struct Case {
+        int width;
+        std::size_t rows_after;
+        std::vector<bool> visible_after_second;
+    } cases[] = {
+        {500, 1, {true, true, false, true, true, true}},
+        {800, 1, {true, true, false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto w = make_window(900, 400);
+        auto f = make_folder(w, "TOP", 6, true, c.width);
+        const int x4 = f->aPos()[3].x;
+        const std::optional<BmpPos> p = f->GetBmpPos(3);
+        ASSERT_TRUE(p);
+        const pf::Point local{static_cast<int>(p->col) + 8, static_cast<int>(p->row) + 8};
+        const pf::Point screen = pf::client_to_screen(f->hWnd, local);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+        pump();
+        EXPECT_FALSE(f->aVisible[2]);
+        EXPECT_EQ(f->nOption, 1);
+        EXPECT_LT(f->aPos()[3].x, x4);
+        EXPECT_EQ(f->aOrder().size(), c.rows_after);
+        pf::advance_clock(1000);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+        pump();
+        EXPECT_EQ(f->aVisible, c.visible_after_second);
+        EXPECT_EQ(f->nOption, 1);
+        pf::destroy_window(w->hWnd);
+        pump();
+    }
 }
 
 TEST_F(Folder, ClickingATabSelectsItAndShowsItsPage) {
@@ -304,29 +323,76 @@ TEST_F(Folder, ManyPaintsLeaveNoGraphicsObjectBehind) {
     EXPECT_EQ(pf::live_gdi_objects(), before);
 }
 
+// Visibility, enabling and the selection of n tabs as the folder's rules make them: SetOption
+// refuses a missing, disabled or already selected tab (a hidden one may be selected); HideTab
+// refuses a missing or hidden tab and the last visible one, and moves the selection away from a
+// hidden selected tab to the nearest visible and enabled tab after it, else before it.
+struct TabModel {
+    explicit TabModel(int n)
+        : visible(static_cast<std::size_t>(n), true), enabled(static_cast<std::size_t>(n), true) {}
+    bool in(int n) const { return n >= 1 && n <= static_cast<int>(visible.size()); }
+    bool usable(int n) const {
+        return in(n) && visible[static_cast<std::size_t>(n - 1)] &&
+               enabled[static_cast<std::size_t>(n - 1)];
+    }
+    void select(int n) {
+        if (in(n) && enabled[static_cast<std::size_t>(n - 1)]) option = n;
+    }
+    void hide(int n) {
+        if (!in(n) || !visible[static_cast<std::size_t>(n - 1)] ||
+            std::count(visible.begin(), visible.end(), true) == 1)
+            return;
+        visible[static_cast<std::size_t>(n - 1)] = false;
+        if (n != option) return;
+        for (int j = n + 1; in(j); ++j)
+            if (usable(j)) return select(j);
+        for (int j = n - 1; in(j); --j)
+            if (usable(j)) return select(j);
+    }
+    void show(int n) {
+        if (in(n)) visible[static_cast<std::size_t>(n - 1)] = true;
+    }
+    void enable(int n, bool on) {
+        if (in(n)) enabled[static_cast<std::size_t>(n - 1)] = on;
+    }
+    std::vector<bool> visible, enabled;
+    int option = 1;
+};
+
 TEST_F(Folder, ARandomRunKeepsTheInvariants) {
     auto w = make_window(600, 400);
     auto f = make_folder(w, "TOP", 7);
     std::mt19937 rng(12345);
     const std::size_t objects = pf::live_gdi_objects();
-    const char* layouts[] = {"TOP", "LEFT", "BOTTOM", "RIGHT"};
+    TabModel model(7);
+    ASSERT_EQ(f->nOption, model.option);
+    ASSERT_EQ(f->aVisible, model.visible);
+    ASSERT_EQ(f->aEnable, model.enabled);
+    int selection_moved_by_hiding = 0;
     for (int step = 0; step < 3000; ++step) {
         const int n = static_cast<int>(rng() % 9); // includes out-of-range tabs 0 and 8
+        const int option_before = model.option;
         switch (rng() % 8) {
         case 0:
             f->HideTab(n);
+            model.hide(n);
+            selection_moved_by_hiding += model.option != option_before;
             break;
         case 1:
             f->ShowTab(n);
+            model.show(n);
             break;
         case 2:
             f->SetOption(n);
+            model.select(n);
             break;
         case 3:
             f->DisableTab(n);
+            model.enable(n, false);
             break;
         case 4:
             f->EnableTab(n);
+            model.enable(n, true);
             break;
         case 5:
             f->SetLayOut(static_cast<int>(rng() % 4) + 1);
@@ -340,16 +406,29 @@ TEST_F(Folder, ARandomRunKeepsTheInvariants) {
         default: {
             const TabPos p =
                 f->aPos().empty() ? TabPos{} : f->aPos()[static_cast<std::size_t>(rng() % 7)];
-            f->LButtonDown(p.y + 5, p.x + 5, 0);
+            // A press on a tab's bitmap is the bitmap action (this folder's hides the tab), a
+            // press elsewhere on a tab selects it.
+            const int row = p.y + 5, col = p.x + 5;
+            const int hit = f->MouseHover(row, col);
+            if (hit > 0) {
+                const std::optional<BmpPos> b = f->GetBmpPos(hit);
+                if (b && b->row < row && row < b->row + 16 && b->col < col && col < b->col + 16)
+                    model.hide(hit);
+                else
+                    model.select(hit);
+            }
+            f->LButtonDown(row, col, 0);
             break;
         }
         }
         if (step % 50 == 0) pump();
-        // At least one tab is visible; the selected tab is visible and enabled when such a tab
-        // exists and the selection moved there through the folder's own rules.
+        // Visibility, enabling and the selection are what the folder's rules make of the calls:
+        // at least one tab stays visible, and hiding the selected tab moves the selection to the
+        // nearest visible and enabled tab after it, else before it, when there is one.
+        ASSERT_EQ(f->nOption, model.option) << "step " << step;
+        ASSERT_EQ(f->aVisible, model.visible) << "step " << step;
+        ASSERT_EQ(f->aEnable, model.enabled) << "step " << step;
         ASSERT_GE(std::count(f->aVisible.begin(), f->aVisible.end(), true), 1);
-        ASSERT_GE(f->nOption, 1);
-        ASSERT_LE(f->nOption, 7);
         // Every visible tab lies inside the folder (when its rows fit in it at all, and the last
         // computation was not abandoned, which keeps the previous geometry).
         const int rows = static_cast<int>(f->aOrder().size());
@@ -370,7 +449,7 @@ TEST_F(Folder, ARandomRunKeepsTheInvariants) {
     }
     pump();
     EXPECT_EQ(pf::live_gdi_objects(), objects);
-    (void)layouts;
+    EXPECT_GT(selection_moved_by_hiding, 10) << "the run hardly ever hid the selected tab";
 }
 
 } // namespace
