@@ -6,6 +6,7 @@
 #include "classes/dialog.h"
 #include "classes/icon.h"
 #include "classes/say.h"
+#include "dialogs/dialog_test_util.h"
 #include "function/errsys.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -356,7 +357,7 @@ TEST_F(Controls, ModalDialogRunsNavigatesByKeyboardAndReturnsItsResult) {
     label->New(
         10, 10, [] { return std::string("Continue?"); }, dlg, std::nullopt, nullptr, false, false,
         false, true);
-    int yes = 0;
+    int yes = 0, no = 0;
     auto ok = std::make_shared<TButton>();
     ok->New(
         60, 20, "&Yes", dlg,
@@ -368,35 +369,34 @@ TEST_F(Controls, ModalDialogRunsNavigatesByKeyboardAndReturnsItsResult) {
     auto cancel = std::make_shared<TButton>();
     cancel->New(
         60, 100, "&No", dlg,
-        [](TButton& b) { std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(8); }, 60, 20,
-        std::nullopt, nullptr, false, true);
+        [&](TButton& b) {
+            ++no;
+            std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(8);
+        },
+        60, 20, std::nullopt, nullptr, false, true);
     ASSERT_EQ(dlg->aControls.size(), 3u);
-    // Inside the modal run: Tab moves to the next button, Enter clicks the focused one.
-    bool checked = false;
-    pf::set_idle_handler([&, step = 0]() mutable {
-        if (step == 0) {
-            ++step;
-            EXPECT_FALSE(pf::is_enabled(main->hWnd)); // the owner is disabled meanwhile
-            EXPECT_TRUE(LWRUNNING());
-            pf::inject_key(VK_TAB, pf::KeyAction::Press);
-            pf::inject_key(VK_TAB, pf::KeyAction::Release);
-            return true;
-        }
-        if (step == 1) {
-            ++step;
-            checked = pf::get_focus() == cancel->hWnd || pf::get_focus() == ok->hWnd;
-            pf::inject_key(VK_RETURN, pf::KeyAction::Press);
-            pf::inject_key(VK_RETURN, pf::KeyAction::Release);
-            return true;
-        }
-        return false;
+    // Inside the modal run: the first button (the default one) has the focus, Tab moves it to
+    // the next button, and Enter clicks the focused button, not the default one.
+    std::vector<Handle> focus, buttons;
+    dlgtest::Script script;
+    script.then([&] {
+        EXPECT_FALSE(pf::is_enabled(main->hWnd)); // the owner is disabled meanwhile
+        EXPECT_TRUE(LWRUNNING());
+        buttons = {ok->hWnd, cancel->hWnd}; // the controls' windows while they live
+        focus.push_back(pf::get_focus());
+        dlgtest::tap(VK_TAB);
+    });
+    script.then([&] {
+        focus.push_back(pf::get_focus());
+        dlgtest::tap(VK_RETURN);
     });
     dlg->Activate();
-    pf::set_idle_handler(nullptr);
-    EXPECT_TRUE(checked);
+    EXPECT_EQ(focus, buttons);
+    EXPECT_NE(buttons.front(), 0u);
+    EXPECT_EQ(yes, 0);
+    EXPECT_EQ(no, 1);
     EXPECT_TRUE(dlg->nResult.IsNumber());
-    const int result = static_cast<int>(dlg->nResult.AsInt());
-    EXPECT_TRUE(result == 7 || result == 8) << result;
+    EXPECT_EQ(dlg->nResult.AsInt(), 8);
     EXPECT_FALSE(dlg->lVisible);
     EXPECT_TRUE(pf::is_enabled(main->hWnd));
     EXPECT_EQ(KvModalDepth(), 0);
@@ -406,14 +406,9 @@ TEST_F(Controls, EscapeEndsAModalDialogWithCancel) {
     auto dlg = std::make_shared<TDialog>();
     dlg->New(0, 0, 0, 0, "Esc", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
              std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt, 200, 100);
-    pf::set_idle_handler([step = 0]() mutable {
-        if (step++ > 0) return false;
-        pf::inject_key(VK_ESCAPE, pf::KeyAction::Press);
-        pf::inject_key(VK_ESCAPE, pf::KeyAction::Release);
-        return true;
-    });
+    dlgtest::Script script;
+    script.key(VK_ESCAPE);
     dlg->Activate();
-    pf::set_idle_handler(nullptr);
     EXPECT_EQ(dlg->nResult.AsInt(), 2);
 }
 

@@ -64,19 +64,31 @@ inline pf::DialogTemplate dialog(std::string caption, pf::Rect units,
 }
 
 // Steps handed out one per idle moment: each injects some input and the program runs until it
-// waits again.
+// waits again. The test fails when a step never ran, and when the program waits for input after
+// the last step: such a run would end only because no input can arrive any more, not because of
+// what the script did, or never end while a timer runs; the script then posts a quit message so
+// that the program's loops end. (A program meant to wait for a timer gets a step for it.)
 class Script {
 public:
     Script() {
         pf::set_idle_handler([this] {
-            if (steps_.empty()) return false;
+            if (steps_.empty()) {
+                ++waits_after_end_;
+                pf::post_quit_message(0);
+                return false;
+            }
             auto step = std::move(steps_.front());
             steps_.pop_front();
             step();
             return true;
         });
     }
-    ~Script() { pf::set_idle_handler(nullptr); }
+    ~Script() {
+        pf::set_idle_handler(nullptr);
+        EXPECT_EQ(steps_.size(), 0u) << "steps of the script never ran";
+        EXPECT_EQ(waits_after_end_, 0)
+            << "the program waited for input after the script's last step";
+    }
     Script(const Script&) = delete;
     Script& operator=(const Script&) = delete;
 
@@ -96,6 +108,7 @@ public:
 
 private:
     std::deque<std::function<void()>> steps_;
+    int waits_after_end_ = 0;
 };
 
 // Dispatches everything queued (paints included), offering each message to `dialog` first as

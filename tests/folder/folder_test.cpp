@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,24 +195,43 @@ TEST_F(Folder, TheTabBitmapIsDrawnWithAlphaAndTheHoverBitmapReplacesIt) {
 }
 
 TEST_F(Folder, AClickOnABitmapHidesItsTabAndTheOthersCloseUp) {
-    auto w = make_window(800, 400);
-    auto f = make_folder(w, "TOP");
-    const int x4 = f->aPos()[3].x;
-    const std::optional<BmpPos> p = f->GetBmpPos(3);
-    const pf::Point screen =
-        pf::client_to_screen(f->hWnd, {static_cast<int>(p->col) + 8, static_cast<int>(p->row) + 8});
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
-    pump();
-    EXPECT_FALSE(f->aVisible[2]);
-    EXPECT_EQ(f->nOption, 1);
-    EXPECT_LT(f->aPos()[3].x, x4);
-    // A second click without moving hits what slid under the pointer only if it is a bitmap there.
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
-    pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
-    pump();
-    const int hidden = static_cast<int>(std::count(f->aVisible.begin(), f->aVisible.end(), false));
-    EXPECT_LE(hidden, 2);
+    // A second press without moving, later than a double-click, hits what slid under the
+    // pointer: in a folder of two rows the five tabs left close up into one row and the page
+    // lies under the pointer (nothing more is hidden); in a folder of one row tab 4, as wide as
+    // tab 3, takes its place and its bitmap is under the pointer (tab 4 is hidden too).
+    struct Case {
+        int width;
+        std::size_t rows_after;
+        std::vector<bool> visible_after_second;
+    } cases[] = {
+        {500, 1, {true, true, false, true, true, true}},
+        {800, 1, {true, true, false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto w = make_window(900, 400);
+        auto f = make_folder(w, "TOP", 6, true, c.width);
+        const int x4 = f->aPos()[3].x;
+        const std::optional<BmpPos> p = f->GetBmpPos(3);
+        ASSERT_TRUE(p);
+        const pf::Point local{static_cast<int>(p->col) + 8, static_cast<int>(p->row) + 8};
+        const pf::Point screen = pf::client_to_screen(f->hWnd, local);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+        pump();
+        EXPECT_FALSE(f->aVisible[2]);
+        EXPECT_EQ(f->nOption, 1);
+        EXPECT_LT(f->aPos()[3].x, x4);
+        EXPECT_EQ(f->aOrder().size(), c.rows_after);
+        pf::advance_clock(1000);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, screen);
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, screen);
+        pump();
+        EXPECT_EQ(f->aVisible, c.visible_after_second);
+        EXPECT_EQ(f->nOption, 1);
+        pf::destroy_window(w->hWnd);
+        pump();
+    }
 }
 
 TEST_F(Folder, ClickingATabSelectsItAndShowsItsPage) {
@@ -418,6 +438,229 @@ TEST_F(Folder, ARedefinedFolderIsCompletedByItsDialog) {
     EXPECT_FALSE(g->aDialogs[2]);
 }
 
+// ---- the pictures of the four layouts, pixel by pixel --------------------------------------
+
+struct Band {
+    double fraction;
+    Color from, to;
+};
+using Bands = std::vector<Band>;
+
+// The default gradients: the coloured band of the selected tab lies on the outer side, at the
+// start of the thickness for TOP and LEFT and at its end for BOTTOM and RIGHT.
+const Bands kSelectedTopLeft{{0.25, 0x00D7FF, 0x00ADCD}, {0.75, 0xFFFFFF, 0xFFFFFF}};
+const Bands kSelectedBottomRight{{0.75, 0xFFFFFF, 0xFFFFFF}, {0.25, 0x00D7FF, 0x00ADCD}};
+const Bands kUnselected{{0.5, 0xFFFFFF, 0xF0F0F0}, {0.5, 0xF0F0F0, 0xC8C8C8}};
+constexpr Color kPage = 0xFFFFFF;      // the folder's own brush, under the pages
+constexpr Color kText = 0x8B4215;      // an enabled tab's prompt
+constexpr Color kTabBitmap = 0x00C000; // the opaque disc of the test's tab bitmap
+
+// The colours of a gradient pattern `h` pixels thick: the bands split h + 1 rows, each band ends
+// at its share of them minus one (the last at the end), and within a band each of its n rows
+// steps the channels by (difference * 256) / n from the first colour, in 8.8 fixed point.
+std::vector<Color> gradient_line(int h, const Bands& bands) {
+    std::vector<Color> line(static_cast<std::size_t>(h) + 1, 0);
+    const double total = h + 1;
+    double start = 0;
+    for (std::size_t b = 0; b < bands.size() && start <= h; ++b) {
+        const double end =
+            b + 1 == bands.size() ? h : std::min<double>(h, start + total * bands[b].fraction - 1);
+        const int top = static_cast<int>(start), bottom = static_cast<int>(end), n = bottom - top;
+        if (n > 0) {
+            int run[3], step[3];
+            for (int c = 0; c < 3; ++c) {
+                const int from = static_cast<int>((bands[b].from >> (8 * c)) & 0xFF);
+                const int to = static_cast<int>((bands[b].to >> (8 * c)) & 0xFF);
+                run[c] = from * 256;
+                step[c] = (to - from) * 256 / n;
+            }
+            for (int i = 0; i < n; ++i) {
+                const Color colour = pf::rgb(run[0] / 256, run[1] / 256, run[2] / 256);
+                const int last = i == n - 1 ? bottom : top + i + 1;
+                for (int r = top + i; r <= last; ++r)
+                    line[static_cast<std::size_t>(r)] = colour;
+                for (int c = 0; c < 3; ++c)
+                    run[c] += step[c];
+            }
+        }
+        start = end + 1;
+    }
+    line.resize(static_cast<std::size_t>(h));
+    return line;
+}
+
+// Whether `p` is the colour `over` laid on `under` at one coverage (a glyph's edge), both ends
+// included.
+bool laid_over(Color p, Color over, Color under) {
+    double coverage = -1;
+    for (int shift : {0, 8, 16}) {
+        const int pc = static_cast<int>((p >> shift) & 0xFF),
+                  oc = static_cast<int>((over >> shift) & 0xFF),
+                  uc = static_cast<int>((under >> shift) & 0xFF);
+        if (oc == uc) {
+            if (std::abs(pc - uc) > 1) return false;
+            continue;
+        }
+        const double k = static_cast<double>(pc - uc) / (oc - uc);
+        if (k < -0.02 || k > 1.02) return false;
+        if (coverage < 0)
+            coverage = k;
+        else if (std::abs(k - coverage) > 0.04)
+            return false;
+    }
+    return true;
+}
+
+// Mismatches of a picture against expected colours, reported once with the first of them.
+struct Mismatches {
+    std::string what;
+    long long count = 0, checked = 0;
+    pf::Point first{};
+    Color seen = 0, wanted = 0;
+    void check(const gfx::Surface& s, int x, int y, Color want) {
+        ++checked;
+        const Color c = gfx::color_from_pixel(s.pixel(x, y));
+        if (c == want) return;
+        if (count++ == 0) {
+            first = {x, y};
+            seen = c;
+            wanted = want;
+        }
+    }
+};
+
+::testing::AssertionResult none(const Mismatches& m) {
+    if (m.checked == 0) return ::testing::AssertionFailure() << m.what << ": nothing checked";
+    if (m.count == 0) return ::testing::AssertionSuccess();
+    char colours[40];
+    std::snprintf(colours, sizeof colours, "0x%06X for 0x%06X", m.seen, m.wanted);
+    return ::testing::AssertionFailure()
+           << m.what << ": " << m.count << " of " << m.checked << " pixels differ, first at "
+           << m.first.x << "," << m.first.y << ": " << colours;
+}
+
+// Checks the page frame, the opening under the selected tab and the fill of every visible tab
+// against the drawing rules of the folder, whatever the text looks like and wherever it sits.
+// All rectangles here include both ends.
+void expect_layout_pixels(const gfx::Surface& s, TFolderEx& f) {
+    const int H = f.nFolderHeight, W = f.nWidth(), Hf = f.nHeight(),
+              R = static_cast<int>(f.aOrder().size());
+    const int layout = f.nLayOut;
+    const bool horizontal = layout == 1 || layout == 3;
+    const auto pos = [&](int n) { return f.aPos()[static_cast<std::size_t>(n - 1)]; };
+    const auto size = [&](int n) { return f.aSizes()[static_cast<std::size_t>(n - 1)]; };
+    // The first tab of the row (column) at an order position, 1 being next to the pages.
+    const auto first_of = [&](int order_position) {
+        const int line = f.aOrder()[static_cast<std::size_t>(order_position - 1)];
+        return f.aLines()[static_cast<std::size_t>(line - 1)].front();
+    };
+    const int sel = f.nOption, xs = pos(sel).x, ys = pos(sel).y, ss = size(sel);
+
+    // The frame's outline, its side facing the tabs, and the openings filled with the page
+    // brush after it: the page's first line along the strip, and the frame line (with the tab's
+    // last rows in TOP) beside the selected tab, from one pixel past its start to one pixel
+    // before its end.
+    pf::Rect frame; // left, top, right, bottom lines
+    std::vector<pf::Rect> openings;
+    switch (layout) {
+    case 1: { // TOP
+        const int e = pos(first_of(1)).y + H;
+        frame = {0, e - 1, W - 2, Hf - 1};
+        openings = {{3, e, W - 4, e}, {xs + 1, e - 2, xs + ss - 1, e}};
+        break;
+    }
+    case 3: { // BOTTOM
+        const int t = Hf - H * R;
+        frame = {0, 0, W - 2, t - 1};
+        openings = {{3, t - 2, W - 4, t - 2}, {xs + 1, t - 1, xs + ss - 1, t - 1}};
+        break;
+    }
+    case 2: { // LEFT
+        const int e = pos(first_of(1)).x + H;
+        frame = {e - 1, 0, W - 2, Hf - 1};
+        openings = {{e, 3, e, Hf - 4}, {e - 1, ys + 1, e - 1, ys + ss - 1}};
+        break;
+    }
+    default: { // RIGHT
+        const int t = W - H * R;
+        frame = {0, 0, t - 1, Hf - 1};
+        openings = {{t - 2, 3, t - 2, Hf - 4}, {t - 1, ys + 1, t - 1, ys + ss - 1}};
+        break;
+    }
+    }
+    const auto opened = [&](int x, int y) {
+        for (const pf::Rect& o : openings)
+            if (x >= o.left && x <= o.right && y >= o.top && y <= o.bottom) return true;
+        return false;
+    };
+
+    Mismatches open{"opening"};
+    for (const pf::Rect& o : openings)
+        for (int y = o.top; y <= o.bottom; ++y)
+            for (int x = o.left; x <= o.right; ++x)
+                open.check(s, x, y, kPage);
+    EXPECT_TRUE(none(open));
+
+    // The frame's four lines away from its rounded corners, and the page just inside them and
+    // past its right edge; the line facing the tabs is open beside the selected tab only.
+    Mismatches lines{"frame lines"}, inside{"inside the frame"};
+    for (int x = frame.left + 3; x <= frame.right - 3; ++x) {
+        for (int y : {frame.top, frame.bottom})
+            lines.check(s, x, y, opened(x, y) ? kPage : kOutline);
+        for (int y : {frame.top + 1, frame.bottom - 1})
+            inside.check(s, x, y, kPage);
+    }
+    for (int y = frame.top + 3; y <= frame.bottom - 3; ++y) {
+        for (int x : {frame.left, frame.right})
+            lines.check(s, x, y, opened(x, y) ? kPage : kOutline);
+        for (int x : {frame.left + 1, frame.right - 1})
+            inside.check(s, x, y, kPage);
+        if (layout != 4) inside.check(s, W - 1, y, kPage);
+    }
+    EXPECT_TRUE(none(lines));
+    EXPECT_TRUE(none(inside));
+    // Every visible tab between its outline and its inner highlight: the gradient of its state
+    // (the selected tab's or the unselected one's, for the layout) across its thickness, measured
+    // from the tab's own position, with only the prompt's ink and the bitmap's disc over it.
+    const Bands& selected = layout <= 2 ? kSelectedTopLeft : kSelectedBottomRight;
+    const int o = layout <= 2 ? 1 : -1;
+    const int q = layout == 4 ? pos(first_of(R)).x : 1; // where the outermost column sits
+    for (int n = 1; n <= static_cast<int>(f.aVisible.size()); ++n) {
+        if (!f.aVisible[static_cast<std::size_t>(n - 1)]) continue;
+        const std::vector<Color> line = gradient_line(H, n == sel ? selected : kUnselected);
+        const int x = pos(n).x, y = pos(n).y, len = size(n);
+        // Across the thickness the outline and the highlight each draw a line on either side;
+        // the fill shows between the innermost of them (a0 and a1 excluded).
+        int a0, a1;
+        if (horizontal) {
+            const int d = y == 1 ? o : 0;
+            a0 = std::max(y - d, y + (y != 1 ? o : 0));
+            a1 = std::min(y + H - 1, y + H + o - 1);
+        } else {
+            const int outer = x == q ? 1 : 0;
+            a0 = std::max(x - outer, x + o - outer * o);
+            a1 = std::min(x + H - 1, x + H + o - 1);
+        }
+        Mismatches fill{"tab " + std::to_string(n)};
+        long long ink = 0;
+        for (int along = 3; along <= len - 3; ++along)
+            for (int across = a0 + 1; across < a1; ++across) {
+                const int px = horizontal ? x + along : across,
+                          py = horizontal ? across : y + along;
+                if (opened(px, py)) continue;
+                const Color want = line[static_cast<std::size_t>(across - (horizontal ? y : x))];
+                const Color c = gfx::color_from_pixel(s.pixel(px, py));
+                if (c != want && (c == kTabBitmap || laid_over(c, kText, want))) {
+                    ++ink;
+                    continue;
+                }
+                fill.check(s, px, py, want);
+            }
+        EXPECT_TRUE(none(fill));
+        EXPECT_GT(fill.checked, 2 * ink) << "tab " << n << ": too little of the fill is bare";
+    }
+}
+
 struct LayoutCase {
     const char* name;
     int code;
@@ -450,6 +693,8 @@ TEST_P(FolderLayouts, EachLayoutDrawsItsStripFrameAndOpening) {
     }
     // The page frame in the outline colour somewhere along the page side.
     EXPECT_GT(gfx::count_pixels(s, s.bounds(), kOutline), 100);
+    // The frame, the opening under the selected tab and the tabs' gradients, on their pixels.
+    expect_layout_pixels(s, *f);
     // The checked-in reference picture of this layout.
     const std::string reference =
         std::string(KORVEL_TEST_DATA) + "/folder/layout_" + GetParam().name + ".png";
@@ -549,29 +794,76 @@ TEST_F(Folder, ManyPaintsLeaveNoGraphicsObjectBehind) {
     EXPECT_EQ(pf::live_gdi_objects(), before);
 }
 
+// Visibility, enabling and the selection of n tabs as the folder's rules make them: SetOption
+// refuses a missing, disabled or already selected tab (a hidden one may be selected); HideTab
+// refuses a missing or hidden tab and the last visible one, and moves the selection away from a
+// hidden selected tab to the nearest visible and enabled tab after it, else before it.
+struct TabModel {
+    explicit TabModel(int n)
+        : visible(static_cast<std::size_t>(n), true), enabled(static_cast<std::size_t>(n), true) {}
+    bool in(int n) const { return n >= 1 && n <= static_cast<int>(visible.size()); }
+    bool usable(int n) const {
+        return in(n) && visible[static_cast<std::size_t>(n - 1)] &&
+               enabled[static_cast<std::size_t>(n - 1)];
+    }
+    void select(int n) {
+        if (in(n) && enabled[static_cast<std::size_t>(n - 1)]) option = n;
+    }
+    void hide(int n) {
+        if (!in(n) || !visible[static_cast<std::size_t>(n - 1)] ||
+            std::count(visible.begin(), visible.end(), true) == 1)
+            return;
+        visible[static_cast<std::size_t>(n - 1)] = false;
+        if (n != option) return;
+        for (int j = n + 1; in(j); ++j)
+            if (usable(j)) return select(j);
+        for (int j = n - 1; in(j); --j)
+            if (usable(j)) return select(j);
+    }
+    void show(int n) {
+        if (in(n)) visible[static_cast<std::size_t>(n - 1)] = true;
+    }
+    void enable(int n, bool on) {
+        if (in(n)) enabled[static_cast<std::size_t>(n - 1)] = on;
+    }
+    std::vector<bool> visible, enabled;
+    int option = 1;
+};
+
 TEST_F(Folder, ARandomRunKeepsTheInvariants) {
     auto w = make_window(600, 400);
     auto f = make_folder(w, "TOP", 7);
     std::mt19937 rng(12345);
     const std::size_t objects = pf::live_gdi_objects();
-    const char* layouts[] = {"TOP", "LEFT", "BOTTOM", "RIGHT"};
+    TabModel model(7);
+    ASSERT_EQ(f->nOption, model.option);
+    ASSERT_EQ(f->aVisible, model.visible);
+    ASSERT_EQ(f->aEnable, model.enabled);
+    int selection_moved_by_hiding = 0;
     for (int step = 0; step < 3000; ++step) {
         const int n = static_cast<int>(rng() % 9); // includes out-of-range tabs 0 and 8
+        const int option_before = model.option;
         switch (rng() % 8) {
         case 0:
             f->HideTab(n);
+            model.hide(n);
+            selection_moved_by_hiding += model.option != option_before;
             break;
         case 1:
             f->ShowTab(n);
+            model.show(n);
             break;
         case 2:
             f->SetOption(n);
+            model.select(n);
             break;
         case 3:
             f->DisableTab(n);
+            model.enable(n, false);
             break;
         case 4:
             f->EnableTab(n);
+            model.enable(n, true);
             break;
         case 5:
             f->SetLayOut(static_cast<int>(rng() % 4) + 1);
@@ -585,13 +877,28 @@ TEST_F(Folder, ARandomRunKeepsTheInvariants) {
         default: {
             const TabPos p =
                 f->aPos().empty() ? TabPos{} : f->aPos()[static_cast<std::size_t>(rng() % 7)];
-            f->LButtonDown(p.y + 5, p.x + 5, 0);
+            // A press on a tab's bitmap is the bitmap action (this folder's hides the tab), a
+            // press elsewhere on a tab selects it.
+            const int row = p.y + 5, col = p.x + 5;
+            const int hit = f->MouseHover(row, col);
+            if (hit > 0) {
+                const std::optional<BmpPos> b = f->GetBmpPos(hit);
+                if (b && b->row < row && row < b->row + 16 && b->col < col && col < b->col + 16)
+                    model.hide(hit);
+                else
+                    model.select(hit);
+            }
+            f->LButtonDown(row, col, 0);
             break;
         }
         }
         if (step % 50 == 0) pump();
-        // At least one tab is visible; the selected tab is visible and enabled when such a tab
-        // exists and the selection moved there through the folder's own rules.
+        // Visibility, enabling and the selection are what the folder's rules make of the calls:
+        // at least one tab stays visible, and hiding the selected tab moves the selection to the
+        // nearest visible and enabled tab after it, else before it, when there is one.
+        ASSERT_EQ(f->nOption, model.option) << "step " << step;
+        ASSERT_EQ(f->aVisible, model.visible) << "step " << step;
+        ASSERT_EQ(f->aEnable, model.enabled) << "step " << step;
         ASSERT_GE(std::count(f->aVisible.begin(), f->aVisible.end(), true), 1);
         ASSERT_GE(f->nOption, 1);
         ASSERT_LE(f->nOption, 7);
@@ -614,7 +921,7 @@ TEST_F(Folder, ARandomRunKeepsTheInvariants) {
     }
     pump();
     EXPECT_EQ(pf::live_gdi_objects(), objects);
-    (void)layouts;
+    EXPECT_GT(selection_moved_by_hiding, 10) << "the run hardly ever hid the selected tab";
 }
 
 } // namespace

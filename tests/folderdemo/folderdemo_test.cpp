@@ -682,10 +682,10 @@ TEST_F(FolderDemo, BadScriptsAndArgumentsStopWithExitCodeTwo) {
 // and the same pixels inside the main window's client area.
 TEST_F(FolderDemo, TheSameScriptOnX11EndsInTheSameTreeAndClientPixels) {
 #ifdef KORVEL_NO_X11
-    GTEST_SKIP() << "this build has no X11 backend";
+    KORVEL_WITHOUT_X_SERVER("this build has no X11 backend");
 #endif
     korvel_test::XvfbServer xvfb;
-    if (!xvfb.start("1024x768x24")) GTEST_SKIP() << xvfb.error();
+    if (!xvfb.start("1024x768x24")) KORVEL_WITHOUT_X_SERVER(xvfb.error());
     const FirstFrame f = rows_of(state_after("").buttons);
     const std::string script =
         on_bitmap("click", f.page_row[2]) + "wait 600\n" + on_text("rclick", f.top_row[0]) +

@@ -260,28 +260,85 @@ TEST_F(Drawing, DrawTextTransparentLeavesTheBackgroundAndRestoresTheMode) {
 }
 
 TEST_F(Drawing, PaletteRegistry) {
+    // Two windows with a palette each: the registry realises the foreground palette in its
+    // window and invalidates windows. The bitmaps are only the registry's keys.
+    pf::WindowClassInfo c;
+    c.name = "PalWindow";
+    c.proc = pf::default_window_proc();
+    ASSERT_NE(pf::register_class(c), 0u);
+    pf::CreateWindowArgs a;
+    a.class_name = "PalWindow";
+    a.style = WS_POPUP | WS_VISIBLE;
+    a.width = 40;
+    a.height = 30;
+    const Handle w1 = pf::create_window(a), w2 = pf::create_window(a);
+    ASSERT_NE(w1, 0u);
+    ASSERT_NE(w2, 0u);
+    const std::vector<pf::ColorRef> colours{kRedC, kGreenC, kBlueC};
+    const Handle p1 = pf::create_palette(colours), p2 = pf::create_palette(colours);
+    ASSERT_NE(p1, 0u);
+    ASSERT_NE(p2, 0u);
+    // Nothing waits to be painted: every invalidation seen below comes from the registry.
+    auto settle = [&] {
+        for (Handle w : {w1, w2})
+            pf::validate_rect(w, nullptr);
+    };
+    auto dirty = [](Handle w) {
+        pf::Rect r;
+        return pf::get_update_rect(w, &r);
+    };
+
     const std::size_t base = KvPalEntries().size();
-    const Handle w1 = 0x7000001, w2 = 0x7000002; // windows are only invalidated, never touched
-    PALBMPNEW(w1, 11, 21);
+    PALBMPNEW(w1, 11, p1);
     ASSERT_EQ(KvPalEntries().size(), base + 1);
     EXPECT_EQ(KvPalForeground(), base);
     PALBMPNEW(0, 12, 0);
     EXPECT_EQ(KvPalForeground(), base) << "no window and palette: not the foreground";
-    PALBMPNEW(w2, 12, 22);
+    PALBMPNEW(w2, 12, p2);
     EXPECT_EQ(KvPalEntries().size(), base + 2) << "the entry of the same bitmap is overwritten";
     EXPECT_EQ(KvPalForeground(), base + 1);
 
-    EXPECT_EQ(SETFOREBMP(12, 22), (BmpPal{12, 22})) << "already the foreground pair";
-    EXPECT_EQ(SETFOREBMP(11, 21), (BmpPal{11, 21}));
+    EXPECT_EQ(SETFOREBMP(12, p2), (BmpPal{12, p2})) << "already the foreground pair";
+    EXPECT_EQ(SETFOREBMP(11, p1), (BmpPal{11, p1}));
     EXPECT_EQ(KvPalForeground(), base);
-    EXPECT_EQ(SETFOREBMP(99, 0), (BmpPal{11, 21})) << "unknown bitmap: the foreground stays";
+    EXPECT_EQ(SETFOREBMP(99, 0), (BmpPal{11, p1})) << "unknown bitmap: the foreground stays";
 
-    EXPECT_GE(QRYNEWPALEVENT(), 0);
+    // The query realises the foreground palette in its window's device context (the platform
+    // answers 0 on a true-colour screen) and invalidates that window only.
+    settle();
+    EXPECT_EQ(QRYNEWPALEVENT(), 0);
     EXPECT_TRUE(KvPalOwned());
+    EXPECT_TRUE(dirty(w1)) << "the foreground window is repainted with its palette";
+    EXPECT_FALSE(dirty(w2));
+    // Now owning the system palette, a change of the foreground makes its window repaint.
+    settle();
+    EXPECT_EQ(SETFOREBMP(12, p2), (BmpPal{12, p2}));
+    EXPECT_TRUE(dirty(w2));
+    EXPECT_EQ(SETFOREBMP(11, p1), (BmpPal{11, p1}));
+
+    // One of ours changed the palette: every registered window but the foreground one repaints.
+    settle();
     PALCHGEVENT(w2);
     EXPECT_TRUE(KvPalOwned()) << "one of ours changed the palette";
+    EXPECT_FALSE(dirty(w1));
+    EXPECT_TRUE(dirty(w2));
+    // A foreign window took the system palette: all of them repaint.
+    settle();
     PALCHGEVENT(0x7000099);
     EXPECT_FALSE(KvPalOwned()) << "a foreign window took the system palette";
+    EXPECT_TRUE(dirty(w1));
+    EXPECT_TRUE(dirty(w2));
+
+    // Without a foreground window's device context nothing is realised or invalidated.
+    pf::destroy_window(w1);
+    settle();
+    EXPECT_EQ(QRYNEWPALEVENT(), 0);
+    EXPECT_FALSE(dirty(w2));
+
+    pf::destroy_window(w2);
+    pf::delete_object(p1);
+    pf::delete_object(p2);
+    pf::unregister_class("PalWindow");
 }
 
 } // namespace

@@ -96,6 +96,27 @@ bool near(Color a, Color b, int tolerance) {
     return true;
 }
 
+// Whether `p` is `a` laid over `b` at one coverage (a glyph's edge), `a` and `b` included.
+bool blend_of(Color p, Color a, Color b) {
+    double coverage = -1;
+    for (int shift : {0, 8, 16}) {
+        const int pc = static_cast<int>((p >> shift) & 0xFF),
+                  ac = static_cast<int>((a >> shift) & 0xFF),
+                  bc = static_cast<int>((b >> shift) & 0xFF);
+        if (ac == bc) {
+            if (std::abs(pc - bc) > 1) return false;
+            continue;
+        }
+        const double k = static_cast<double>(pc - bc) / (ac - bc);
+        if (k < -0.02 || k > 1.02) return false;
+        if (coverage < 0)
+            coverage = k;
+        else if (std::abs(k - coverage) > 0.03)
+            return false;
+    }
+    return true;
+}
+
 class Draw : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -175,14 +196,15 @@ TEST_F(Draw, TheSelectedRowHasTwoGradientsAndAFrame) {
     auto grayed = record(c.dc, {10, 10, 190, 29}, ODS_SELECTED | ODS_GRAYED);
     MENUDRAW2007(addr(grayed), "Hello", 0, 0, 0);
     EXPECT_EQ(c.at(15, 20), kBackground);
-    bool gray_text = false, other = false;
+    int gray_text = 0, other = 0;
     for (int y = 10; y < 29; ++y)
         for (int x = 10; x < 190; ++x) {
             const Color p = c.at(x, y);
-            gray_text |= p == 0x00C0C0C0;
-            other |= p != 0x00C0C0C0 && p != kBackground && !near(p, 0x00C0C0C0, 200);
+            gray_text += p == 0x00C0C0C0;
+            other += !blend_of(p, 0x00C0C0C0, kBackground);
         }
-    EXPECT_TRUE(gray_text);
+    EXPECT_GT(gray_text, 0);
+    EXPECT_EQ(other, 0) << "pixels that are neither the background nor the grey text";
 }
 
 TEST_F(Draw, TheBarIsABlueGradientThatFillsTheRestOnce) {

@@ -345,7 +345,8 @@ TEST_F(Menus, TheReleaseOfTheOpeningClickChoosesNothing) {
 TEST_F(Menus, ArrowKeysSkipSeparatorsAndWrap) {
     Handle m = sample_popup();
     Script script;
-    script.key(vk::down).key(vk::down).key(vk::down).key(vk::down).key(vk::down).key(vk::up);
+    // Down five times: Open, Save, Gone, Quit, Open again; up twice: Quit, Gone.
+    script.key(vk::down).key(vk::down).key(vk::down).key(vk::down).key(vk::down);
     script.key(vk::up)
         .key(vk::up)
         .key(vk::return_) // on the grayed entry: nothing
@@ -408,18 +409,19 @@ TEST_F(Menus, MnemonicsChooseAndOwnerDrawnEntriesAskTheOwner) {
     struct Case {
         LResult answer;
         std::uint32_t chosen;
+        bool stays_open; // the letter leaves the menu open: Escape closes it
     } cases[] = {
-        {make_long(2, menu_char_answer::execute), 303},
-        {make_long(1, menu_char_answer::close), 0},
-        {make_long(9, menu_char_answer::execute), 0}, // no such position: ignored
-        {make_long(0, menu_char_answer::ignore), 0},
+        {make_long(2, menu_char_answer::execute), 303, false},
+        {make_long(1, menu_char_answer::close), 0, false},
+        {make_long(9, menu_char_answer::execute), 0, true}, // no such position: ignored
+        {make_long(0, menu_char_answer::ignore), 0, true},
     };
     for (const Case& c : cases) {
         seen().clear();
         config().menu_char_answer = c.answer;
         Script script;
         script.then([] { inject_key('T', KeyAction::Press); });
-        script.key(vk::escape);
+        if (c.stays_open) script.key(vk::escape);
         EXPECT_EQ(track_popup_menu(od, 0, {100, 100}, owner), c.chosen);
         std::vector<Seen> asked = only(msg::menu_char);
         ASSERT_EQ(asked.size(), 1u);

@@ -2,10 +2,13 @@
 // injected with XTest reaches the window procedures, and what the X server shows is read back
 // and compared with the windows' own pixels.
 #ifdef KORVEL_NO_X11
+#include "x11/xvfb_server.h"
+
 #include <gtest/gtest.h>
 
 TEST(X11, NeedsABuildWithX11) {
-    GTEST_SKIP() << "this build has no X11 backend (Xlib was not found or KORVEL_X11 is off)";
+    KORVEL_WITHOUT_X_SERVER(
+        "this build has no X11 backend (Xlib was not found or KORVEL_X11 is off)");
 }
 #else
 #include "platform/gdi.h"
@@ -198,8 +201,8 @@ class X11Session : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!g_xvfb->server.running())
-            GTEST_SKIP() << "the X11 backend is not tested: Xvfb could not start ("
-                         << g_xvfb->server.error() << ")";
+            KORVEL_WITHOUT_X_SERVER("the X11 backend is not tested: Xvfb could not start ("
+                                    << g_xvfb->server.error() << ")");
         start_on(g_xvfb->server.display());
     }
 
@@ -1268,7 +1271,8 @@ TEST_F(X11Session, ShutdownFreesEveryXWindow) {
 }
 
 TEST(X11LostConnection, EndsTheProgramWithAMessage) {
-    if (!g_xvfb->server.running()) GTEST_SKIP() << "Xvfb could not start";
+    if (!g_xvfb->server.running())
+        KORVEL_WITHOUT_X_SERVER("Xvfb could not start (" << g_xvfb->server.error() << ")");
     GTEST_FLAG_SET(death_test_style, "fast");
     EXPECT_EXIT(
         {

@@ -10,10 +10,31 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace korvel_test {
+
+// Whether the tests run in continuous integration: the environment variable CI is set to
+// anything but an empty text, "0" or "false".
+inline bool in_ci() {
+    const char* ci = std::getenv("CI");
+    if (!ci) return false;
+    const std::string_view v(ci);
+    return !v.empty() && v != "0" && v != "false";
+}
+
+// Ends the current test for want of an X server: skipped on a developer's machine, failed in
+// continuous integration, where every X11 test must run. `why` is streamed into the message.
+#define KORVEL_WITHOUT_X_SERVER(why)                                                               \
+    do {                                                                                           \
+        if (::korvel_test::in_ci())                                                                \
+            GTEST_FAIL() << why << " (CI is set: the X11 tests must run)";                         \
+        else                                                                                       \
+            GTEST_SKIP() << why;                                                                   \
+    } while (0)
 
 class XvfbServer {
 public:
