@@ -33,7 +33,7 @@ TListBox& TListBox::New(int nTop_, int nLeft_, std::vector<std::string> aItems_,
         Create("LISTBOX");
         oParent->AddControl(Self());
         if (oFont) {
-            std::shared_ptr<TFont> f = oFont;
+            std::shared_ptr<TFont> f = std::move(oFont);
             SetFont(f);
         }
         Fill();

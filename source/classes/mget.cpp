@@ -37,7 +37,7 @@ TMultiGet& TMultiGet::New(int nTop_, int nLeft_, const std::string& cText,
         Create("EDIT");
         oParent->AddControl(Self());
         if (oFont) {
-            std::shared_ptr<TFont> f = oFont;
+            std::shared_ptr<TFont> f = std::move(oFont);
             SetFont(f);
         }
     } else if (oParent) {

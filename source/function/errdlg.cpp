@@ -1,6 +1,7 @@
 // The error handler: the settled cases, "Error.log", the error dialog and what follows it.
 #include "classes/button.h"
 #include "classes/dialog.h"
+#include "classes/font.h"
 #include "classes/listbox.h"
 #include "classes/say.h"
 #include "function/errlog.h"
@@ -82,9 +83,11 @@ int px(double units) {
 std::optional<bool> error_dialog(const ErrorRecord& err, const std::string& log_path,
                                  bool written) {
     constexpr double width = 450, height = 350;
+    // The system's dialog font at 8 points, which the dialog's small buttons are made for.
+    std::shared_ptr<TFont> font = TFont::New(GETSYSFONT(), 0, -11);
     auto dlg = std::make_shared<TDialog>();
     dlg->New(0, 0, 0, 0, "Korvel for C++", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
-             std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt,
+             std::nullopt, nullptr, nullptr, true, nullptr, font, std::nullopt,
              static_cast<int>(width), static_cast<int>(height));
     std::optional<bool> choice;
 
@@ -135,16 +138,20 @@ std::optional<bool> error_dialog(const ErrorRecord& err, const std::string& log_
         b->New(px(button_top), px(left), "&Default", dlg, end_with(false), px(30), px(11),
                std::nullopt, nullptr, false, true);
     }
+    // The log button keeps its right edge and grows to the left when its caption needs more
+    // room in the installed font.
+    const std::string see_caption = "See " + std::string(kErrorLogName) + " file";
+    const int see_width = std::max(px(46), dlg->GetWidth(see_caption, font) + 16);
     auto see = std::make_shared<TButton>();
     see->New(
-        px(21), px(175), "See " + std::string(kErrorLogName) + " file", dlg,
+        px(21), px(175 + 46) - see_width, see_caption, dlg,
         [log_path](TButton&) {
             if (hs().viewer)
                 hs().viewer(log_path);
             else
                 default_viewer(log_path);
         },
-        px(46), px(10), std::nullopt, nullptr, false, true);
+        see_width, px(10), std::nullopt, nullptr, false, true);
     if (!written) see->bWhen = [] { return false; };
 
     const Handle logo = KVBITMAP(0);
@@ -155,6 +162,7 @@ std::optional<bool> error_dialog(const ErrorRecord& err, const std::string& log_
         },
         true);
     if (logo) DELETEOBJECT(logo);
+    font->End();
     return choice;
 }
 

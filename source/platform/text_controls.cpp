@@ -237,7 +237,7 @@ std::pair<int, int> edit_extent(Handle h, const EditData& d) {
 
 ScrollState edit_vertical(Handle h, const EditData& d) {
     const int lines = edit_extent(h, d).second;
-    const int page = std::max(1, (client_rect(h).height() - 2 * edit_pad) / line_height(d.font));
+    const int page = std::max(1, client_rect(h).height() / line_height(d.font));
     return {d.top_line, lines, page};
 }
 ScrollState edit_horizontal(Handle h, const EditData& d) {
@@ -273,8 +273,8 @@ void paint_edit(Handle h) {
         const Handle old = select_object(dc, usable_font(d->font));
         set_bk_mode(dc, transparent_mode);
         const int lh = line_height(d->font);
-        Rect r{edit_pad - d->x_offset, edit_pad - d->top_line * lh, c.width() - edit_pad,
-               c.height() + lh};
+        // A margin at the sides only: the lines use the whole height.
+        Rect r{edit_pad - d->x_offset, -d->top_line * lh, c.width() - edit_pad, c.height() + lh};
         if (!wraps(h)) r.right = std::max(r.right, r.left + (1 << 15));
         draw_text(dc, window_text(h), &r, edit_format(h));
         select_object(dc, old);
@@ -525,7 +525,8 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
         lists().erase(h);
         break;
     case msg::get_dlg_code:
-        return dialog_code::want_arrows | dialog_code::want_chars;
+        // Letters are left to the dialog: they reach the controls' mnemonics.
+        return dialog_code::want_arrows;
     case msg::set_font:
         if (ListData* d = list_of(h)) d->font = static_cast<Handle>(wp);
         if (lo_word(static_cast<std::uint64_t>(lp))) list_changed(h);

@@ -90,4 +90,11 @@ void MSGBEEP() {
     MESSAGEBEEP(0);
 }
 
+std::vector<int> KvBeeps() {
+    std::vector<int> out;
+    for (std::uint32_t b : pf::beeps())
+        out.push_back(static_cast<int>(b));
+    return out;
+}
+
 } // namespace korvel

@@ -11,6 +11,7 @@
 #include "winapi/types.h"
 
 #include <string>
+#include <vector>
 
 namespace korvel {
 
@@ -54,5 +55,8 @@ template <class... A> void MSGABOUT(const A&... a) {
 // The system beep for a sound type (0 the simple beep; 16, 32, 48, 64 those of the boxes).
 void MESSAGEBEEP(int nType = 0);
 void MSGBEEP();
+// The beeps sounded so far (their sound types, oldest first): the display's bell rings them, and
+// every display records them.
+std::vector<int> KvBeeps();
 
 } // namespace korvel
