@@ -11,6 +11,7 @@
 #include "platform/session.h"
 #include "platform/text_controls.h"
 #include "platform/window_system.h"
+#include "winapi/app.h"
 #include "winapi/gdiobj.h"
 #include "winapi/native.h"
 #include "winapi/wndfunc.h"
@@ -148,6 +149,8 @@ int ALERT(const Value& cMessage, const std::vector<std::string>& aOptions, Opt<s
     const Value icon = cnIcon.IsAbsent() ? Value(pf::system_icon::exclamation) : cnIcon;
 
     std::shared_ptr<TFont> font = TFont::New(GETSYSFONT(), 0, -14);
+    // The alert is no parent for the program's later controls.
+    const std::shared_ptr<TWindow> default_parent = GETWNDDEFAULT();
     auto dlg = std::make_shared<TDialog>();
     dlg->New(0, 0, 0, 0, title, Value{}, std::nullopt, false, std::nullopt, std::nullopt,
              std::nullopt, nullptr, nullptr, true, nullptr, font, std::nullopt, 300, 150);
@@ -194,6 +197,9 @@ int ALERT(const Value& cMessage, const std::vector<std::string>& aOptions, Opt<s
             buttons[static_cast<std::size_t>(g.nFocus - 1)]->SetFocus();
     };
     dlg->Activate(dlg->bLClicked, dlg->bMoved, dlg->bPainted, false, dlg->bValid, true, dlg->bInit);
+    SETWNDDEFAULT(default_parent);
+    dlg->bInit = {};
+    dlg->bStart = {};
     font->End();
     return static_cast<int>(dlg->Cargo.AsInt());
 }
@@ -237,6 +243,7 @@ void MSGRUN(Opt<std::string> cCaption, Opt<std::string> cTitle,
     KvScope scope("MSGRUN");
     const std::string caption = cCaption.value_or("Please, wait...");
     if (!bAction) bAction = [](TDialog&) { WAITSECONDS(1); };
+    const std::shared_ptr<TWindow> default_parent = GETWNDDEFAULT();
     auto dlg = std::make_shared<TDialog>();
     if (!cTitle) {
         dlg->New(0, 0, 3, static_cast<int>(caption.size()) + 4, "", Value{}, std::nullopt, false,
@@ -264,6 +271,7 @@ void MSGRUN(Opt<std::string> cCaption, Opt<std::string> cTitle,
                   true);
         },
         true);
+    SETWNDDEFAULT(default_parent);
 }
 
 void MSGWAIT(Opt<std::string> cCaption, Opt<std::string> cTitle, Opt<double> nSeconds) {

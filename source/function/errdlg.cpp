@@ -85,6 +85,8 @@ std::optional<bool> error_dialog(const ErrorRecord& err, const std::string& log_
     constexpr double width = 450, height = 350;
     // The system's dialog font at 8 points, which the dialog's small buttons are made for.
     std::shared_ptr<TFont> font = TFont::New(GETSYSFONT(), 0, -11);
+    // The dialog is no parent for the program's later controls.
+    const std::shared_ptr<TWindow> default_parent = GETWNDDEFAULT();
     auto dlg = std::make_shared<TDialog>();
     dlg->New(0, 0, 0, 0, "Korvel for C++", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
              std::nullopt, nullptr, nullptr, true, nullptr, font, std::nullopt,
@@ -161,6 +163,7 @@ std::optional<bool> error_dialog(const ErrorRecord& err, const std::string& log_
             if (logo) DRAWBITMAP(hDC, logo, 6, 6);
         },
         true);
+    SETWNDDEFAULT(default_parent);
     if (logo) DELETEOBJECT(logo);
     font->End();
     return choice;

@@ -77,8 +77,8 @@ KvScope::~KvScope() {
     // A frame left because an exception passes through keeps its place in the error's story.
     if (std::uncaught_exceptions() > nUncaught_)
         unwound().push_back(frames().back());
-    else
-        unwound().clear();
+    else if (nUncaught_ == 0)
+        unwound().clear(); // (a scope that lives inside a destructor during unwinding keeps them)
     frames().pop_back();
 }
 

@@ -297,8 +297,11 @@ TEST(AlertLayout, MemoLinesBreakAtBlanksWithin254) {
 // ---- the alert dialog --------------------------------------------------------------------------
 
 TEST_F(Messages, AlertWithOnlyAMessage) {
+    auto parent = std::make_shared<TWindow>();
+    SETWNDDEFAULT(parent);
     BoxDriver d({[](const Seen&) { press({kReturn}); }});
     EXPECT_EQ(ALERT("Only a message"), 1);
+    EXPECT_EQ(GETWNDDEFAULT(), parent); // the alert is no parent for later controls
     ASSERT_EQ(d.seen().size(), 1u);
     const Seen& s = d.seen()[0];
     EXPECT_EQ(s.title, "Attention");
@@ -354,6 +357,25 @@ TEST_F(Messages, AlertDefaultZeroFocusesTheTextAreaAndLongTextsScroll) {
     EXPECT_EQ(f->rect.height(), 400);
 }
 
+TEST_F(Messages, AModelessDialogWithoutARegistrySlotIsAnAlert) {
+    std::vector<pf::Handle> fake;
+    for (pf::Handle h = 0x20000; CANREGDIALOG(); ++h)
+        if (REGDIALOG(h)) fake.push_back(h);
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Modeless", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt, 200, 100);
+    auto b = std::make_shared<TButton>();
+    b->New(10, 10, "&Ok", dlg, {}, 60, 24, std::nullopt, nullptr, false, true);
+    BoxDriver d({[](const Seen&) { press({kReturn}); }});
+    dlg->Activate({}, {}, {}, false, {}, false);
+    for (pf::Handle h : fake)
+        DEREGDIALOG(h);
+    ASSERT_EQ(d.seen().size(), 1u);
+    EXPECT_EQ(d.seen()[0].title, "Attention");
+    EXPECT_TRUE(d.seen()[0].child("EDIT", "Not possible to create more non-modal Dialogs\r\n"));
+    EXPECT_FALSE(dlg->hWnd && pf::is_visible(dlg->hWnd));
+}
+
 // ---- wait messages -----------------------------------------------------------------------------
 
 TEST_F(Messages, WaitSecondsLetsTheTimePass) {
@@ -377,6 +399,29 @@ TEST_F(Messages, MsgRunShowsTheCaptionWhileTheActionRuns) {
     EXPECT_EQ(pf::tick_count() - before, 2000u);
     for (pf::Handle t : pf::top_level_windows())
         EXPECT_FALSE(pf::is_visible(t) && pf::is_dialog(t)); // both dialogs are gone
+}
+
+bool g_timer_fired = false;
+
+TEST_F(Messages, StopUntilHandlesMessagesUntilTheConditionHolds) {
+    pf::CreateWindowArgs a;
+    a.class_name = "STATIC";
+    a.style = WS_POPUP;
+    const pf::Handle w = pf::create_window(a);
+    ASSERT_NE(w, 0u);
+    g_timer_fired = false;
+    pf::set_timer(w, 1, 250,
+                  [](pf::Handle, pf::Msg, std::uint64_t, std::uint64_t) { g_timer_fired = true; });
+    int checks = 0;
+    const std::uint64_t before = pf::tick_count();
+    STOPUNTIL([&checks] {
+        ++checks;
+        return g_timer_fired;
+    });
+    EXPECT_TRUE(g_timer_fired);
+    EXPECT_GE(checks, 2);
+    EXPECT_GE(pf::tick_count() - before, 250u);
+    pf::kill_timer(w, 1);
 }
 
 TEST_F(Messages, XPadCCentresWithBlanks) {
