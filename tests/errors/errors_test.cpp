@@ -120,7 +120,8 @@ TEST(ErrorMessage, Variants) {
     ErrorRecord unknown = record(1, 0, false, false);
     unknown.subSystem.reset();
     unknown.subCode.reset();
-    EXPECT_EQ(ERRORMESSAGE(unknown), "Error " + std::string(3, '?') + "/" + std::string(3, '?') + "  Something failed");
+    EXPECT_EQ(ERRORMESSAGE(unknown),
+              "Error " + std::string(3, '?') + "/" + std::string(3, '?') + "  Something failed");
 
     EXPECT_EQ(ERRORMESSAGE(*_KVGENERROR(6, "Class: X")),
               "Error Korvel/6  Cannot create window or control: Class: X");
@@ -276,10 +277,12 @@ TEST_F(Errors, AnErrorInsideTheHandlerEndsTheProgramAtOnce) {
     Value inner;
     std::vector<int> quits_seen_inside;
     BoxDriver d({[&](const Seen&) {
-        inner = ERRORDIALOG(record(1, 0, false, true));
-        quits_seen_inside = quits;
-        press({'D'});
-    }});
+                     inner = ERRORDIALOG(record(1, 0, false, true));
+                     quits_seen_inside = quits;
+                     press({'D'});
+                 },
+                 // Would answer a second dialog, if the handler showed one.
+                 [](const Seen&) { press({'D'}); }});
     EXPECT_EQ(ERRORDIALOG(record(1, 0, false, true)), Value(false));
     EXPECT_EQ(inner, Value(false));
     EXPECT_EQ(quits_seen_inside, std::vector<int>{1});
