@@ -1,6 +1,7 @@
 #include "classes/button.h"
 
 #include "classes/font.h"
+#include "function/resources.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 
@@ -98,19 +99,23 @@ void TButton::Initiate(Handle hDlg) {
 
 void TButton::Click() {
     if (lProcessing) return;
+    KvScope scope("TButton:Click");
+    // The object may end inside its action (a button that closes its dialog).
+    std::shared_ptr<TWindow> keep = Self();
     lProcessing = true;
-    if (bWhen && !lWhen()) {
-        lProcessing = false;
-        return;
-    }
+    // The flag goes down however the click ends, a failing action included: otherwise the
+    // button would ignore every later click.
+    struct Reset {
+        TButton& b;
+        ~Reset() { b.lProcessing = false; }
+    } reset{*this};
+    if (bWhen && !lWhen()) return;
     if (pf::get_focus() != hWnd && oWnd) {
         // The focus moves to the button without validating the control that had it.
         oWnd->lValidating = true;
         pf::set_focus(hWnd);
         if (oWnd) oWnd->lValidating = false;
     }
-    // The object may end inside its action (a button that closes its dialog).
-    std::shared_ptr<TWindow> keep = Self();
     if (bAction) bAction(*this);
     if (!lCancel && oWnd && oWnd->hWnd) TControl::Click();
     if (hWnd) {
@@ -119,7 +124,6 @@ void TButton::Click() {
         else if (!lDefault)
             pf::post_message(hWnd, BM_SETSTYLE, 0, 1);
     }
-    lProcessing = false;
 }
 
 HResult TButton::GotFocus(Handle hWndOld) {

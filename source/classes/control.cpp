@@ -9,6 +9,7 @@
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
+#include "winapi/msgbox.h"
 #include "winapi/native.h"
 #include "winapi/wndfunc.h"
 
@@ -696,10 +697,8 @@ HResult TControl::KeyDown(int nKey, std::int64_t nFlags) {
         return LResult{0};
     }
     if (lDrag.value_or(false)) {
-        if (nKey == 46 /* Delete */) {
-            // There is no message box yet: a design-mode delete is confirmed by the hot-key table's
-            // answer to "Delete this control ?" (a program may install one); without it, yes.
-            // The handles belonged to this control: they go with it, whatever is left.
+        // The handles belonged to this control: they go with it, whatever is left.
+        if (nKey == 46 /* Delete */ && MSGYESNO("Delete this control ?")) {
             End();
             HideDots();
         }

@@ -4,6 +4,7 @@
 #include "classes/font.h"
 #include "classes/icon.h"
 #include "classes/menu.h"
+#include "function/alert.h"
 #include "function/errsys.h"
 #include "platform/dialog.h"
 #include "platform/window_system.h"
@@ -66,6 +67,13 @@ std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// An error in a dialog's own handler goes to the error handler; the dialog manager has no way to
+// hand the message over again, so it cannot be retried.
+void report(ErrorRecord e) {
+    e.canRetry = false;
+    EvalErrorBlock(e);
+}
+
 // A handler's answer as a dialog procedure answers: the number itself; nothing is FALSE.
 LResult dialog_answer(const HResult& r) {
     return r.value_or(0);
@@ -89,9 +97,9 @@ LResult modal_dialog_proc(Handle hDlg, Msg nMsg, WParam w, LParam l) {
         return dialog_answer(
             dlg->HandleEvent(nMsg, w, nMsg == WM_INITDIALOG ? static_cast<LParam>(hDlg) : l));
     } catch (const std::exception& e) {
-        EvalErrorBlock(ErrorFromException(e));
+        report(ErrorFromException(e));
     } catch (...) {
-        EvalErrorBlock(ErrorFromUnknownException());
+        report(ErrorFromUnknownException());
     }
     return 0;
 }
@@ -105,9 +113,9 @@ LResult modeless_dialog_proc(Handle hDlg, Msg nMsg, WParam w, LParam l) {
         // Only a true logical answer counts during creation.
         return nMsg == WM_INITDIALOG && r && *r ? 1 : 0;
     } catch (const std::exception& e) {
-        EvalErrorBlock(ErrorFromException(e));
+        report(ErrorFromException(e));
     } catch (...) {
-        EvalErrorBlock(ErrorFromUnknownException());
+        report(ErrorFromUnknownException());
     }
     return 0;
 }
@@ -421,13 +429,13 @@ void TDialog::Activate(Callback<int, int, int, TWindow&> bLClicked_, Callback<in
         } else {
             if (!aControls.empty() && !REGDIALOG(hWnd)) {
                 pf::send_message(hWnd, WM_CLOSE, 0, 0);
-                std::fprintf(stderr, "Not possible to create more non-modal Dialogs\n");
+                ALERT("Not possible to create more non-modal Dialogs");
             } else {
                 pf::show_window(hWnd, SW_SHOWNORMAL);
             }
         }
     } else {
-        std::fprintf(stderr, "Not possible to create more non-modal Dialogs\n");
+        ALERT("Not possible to create more non-modal Dialogs");
     }
     --s.activations;
     if (lModal) lVisible = false;

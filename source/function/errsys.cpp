@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace korvel {
 
@@ -38,12 +39,11 @@ void ERRORSYS() {
 void ERRORLINK() {}
 void KV_GT() {}
 
-Value ERRORDIALOG(const ErrorRecord& err) {
-    // Division by zero yields 0 without a word.
-    if (err.genCode == 5) return Value(0);
-    std::fprintf(stderr, "Error %s/%d  %s%s%s\n", err.subSystem.c_str(), err.subCode,
-                 err.description.c_str(), err.operation.empty() ? "" : ": ", err.operation.c_str());
-    return Value(false);
+bool NETERR(Opt<bool> lOn) {
+    static bool flag = false;
+    const bool old = flag;
+    if (lOn) flag = *lOn;
+    return old;
 }
 
 std::optional<ErrorRecord> _KVGENERROR(int nError, const std::string& cOperation) {
@@ -74,8 +74,10 @@ std::optional<ErrorRecord> _KVGENERROR(int nError, const std::string& cOperation
 }
 
 Value KvRaise(int nError, const std::string& cOperation) {
+    // A number without a framework error makes no record, and no callback is called with none.
     std::optional<ErrorRecord> e = _KVGENERROR(nError, cOperation);
     if (!e) return {};
+    e->aFrames = KvCallFrames();
     return EvalErrorBlock(*e);
 }
 
@@ -83,23 +85,30 @@ Value __LOWMEMERROR() {
     return KvRaise(4);
 }
 
-ErrorRecord ErrorFromException(const std::exception& ex) {
+namespace {
+
+ErrorRecord exception_record(std::string description) {
     ErrorRecord e;
+    e.aFrames = KvTakeUnwoundFrames();
+    for (KvCallFrame& f : KvCallFrames())
+        e.aFrames.push_back(std::move(f));
     e.genCode = 0;
     e.severity = 2;
     e.subSystem = "C++";
-    e.description = ex.what();
+    e.description = std::move(description);
+    e.canRetry = true;
     e.canDefault = true;
     return e;
 }
 
+} // namespace
+
+ErrorRecord ErrorFromException(const std::exception& ex) {
+    return exception_record(ex.what());
+}
+
 ErrorRecord ErrorFromUnknownException() {
-    ErrorRecord e;
-    e.severity = 2;
-    e.subSystem = "C++";
-    e.description = "Unknown exception";
-    e.canDefault = true;
-    return e;
+    return exception_record("Unknown exception");
 }
 
 void KvQuit(int nExitCode) {

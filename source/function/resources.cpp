@@ -8,20 +8,29 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <string>
+#include <utility>
 
 namespace korvel {
 
 namespace {
 
-struct Frame {
-    std::string name;
-    std::uint_least32_t line = 0;
-};
-
-std::vector<Frame>& frames() {
-    static std::vector<Frame> f;
+std::vector<KvCallFrame>& frames() {
+    static std::vector<KvCallFrame> f;
     return f;
+}
+
+// Frames popped while an exception was on its way, innermost first.
+std::vector<KvCallFrame>& unwound() {
+    static std::vector<KvCallFrame> f;
+    return f;
+}
+
+std::string base_name(const char* file) {
+    const std::string_view s = file ? file : "";
+    const auto slash = s.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? s : s.substr(slash + 1));
 }
 
 std::vector<ResourceEntry>& registry() {
@@ -56,12 +65,29 @@ std::string number_text(double n) {
 
 // ---- call chain ----------------------------------------------------------------------------
 
-KvScope::KvScope(std::string_view cName, unsigned nLine) {
-    frames().push_back(Frame{std::string(cName), nLine});
+KvScope::KvScope(std::string_view cName, unsigned nLine, const char* cFile)
+    : nUncaught_(std::uncaught_exceptions()) {
+    // Frames an exception left belong to an error already handled once ordinary work goes on.
+    if (nUncaught_ == 0) unwound().clear();
+    frames().push_back(KvCallFrame{std::string(cName), base_name(cFile), nLine});
 }
 
 KvScope::~KvScope() {
-    if (!frames().empty()) frames().pop_back();
+    if (frames().empty()) return;
+    // A frame left because an exception passes through keeps its place in the error's story.
+    if (std::uncaught_exceptions() > nUncaught_)
+        unwound().push_back(frames().back());
+    else if (nUncaught_ == 0)
+        unwound().clear(); // (a scope that lives inside a destructor during unwinding keeps them)
+    frames().pop_back();
+}
+
+std::vector<KvCallFrame> KvCallFrames() {
+    return {frames().rbegin(), frames().rend()};
+}
+
+std::vector<KvCallFrame> KvTakeUnwoundFrames() {
+    return std::exchange(unwound(), {});
 }
 
 std::string KvCallChain() {
@@ -69,9 +95,9 @@ std::string KvCallChain() {
     const auto& f = frames();
     for (auto it = f.rbegin(); it != f.rend(); ++it) {
         if (!chain.empty()) chain += "->";
-        chain += it->name;
+        chain += it->cName;
         chain += '(';
-        chain += std::to_string(it->line);
+        chain += std::to_string(it->nLine);
         chain += ')';
     }
     return chain;

@@ -17,17 +17,36 @@ namespace korvel {
 //     std::shared_ptr<TBrush> TBrush::New(...) {
 //         KvScope scope("TBrush:New");
 //
-// The frame's line is the line where the scope object was made. Frames must be destroyed in the
-// reverse order of their creation, which ordinary scoping guarantees.
+// The frame's line is the line where the scope object was made, its module the source file.
+// Frames must be destroyed in the reverse order of their creation, which ordinary scoping
+// guarantees. Frames left by an exception are kept aside (KvUnwoundFrames) so that the error
+// handler can still show where the error arose.
 class KvScope {
 public:
-    // (The line comes from a compiler builtin: not every standard library we build with has
-    // std::source_location.)
-    explicit KvScope(std::string_view cName, unsigned nLine = __builtin_LINE());
+    // (The line and file come from compiler builtins: not every standard library we build with
+    // has std::source_location.)
+    explicit KvScope(std::string_view cName, unsigned nLine = __builtin_LINE(),
+                     const char* cFile = __builtin_FILE());
     ~KvScope();
     KvScope(const KvScope&) = delete;
     KvScope& operator=(const KvScope&) = delete;
+
+private:
+    int nUncaught_ = 0;
 };
+
+// One frame of the call chain.
+struct KvCallFrame {
+    std::string cName;   // "TButton:Click"
+    std::string cModule; // the source file's name without its folder: "button.cpp"
+    unsigned nLine = 0;
+    bool operator==(const KvCallFrame&) const = default;
+};
+// The open frames, innermost first.
+std::vector<KvCallFrame> KvCallFrames();
+// The frames an exception has left since the last call of KvTakeUnwoundFrames, innermost first;
+// taking them clears the list.
+std::vector<KvCallFrame> KvTakeUnwoundFrames();
 
 // The routines on the scope stack from the innermost outward, each as its name followed by its
 // line in parentheses, joined by "->": "TBrush:New(88)->TWindow:SetColor(412)->MAIN(12)".

@@ -2,6 +2,8 @@
 
 namespace korvel {
 
-const char* KorvelVersion() { return "Korvel 0.1"; }
+const char* KorvelVersion() {
+    return "Korvel 0.1";
+}
 
 } // namespace korvel

@@ -113,6 +113,9 @@ public:
     virtual void set_cursor(CursorShape shape) {}
     virtual void grab_input(Handle window, bool grab) {}
     virtual void set_size_limits(Handle window, Size min_size, Size max_size) {}
+    // Rings the display's bell at a volume from -100 to 100 (0: the display's own volume);
+    // backends without a sound do nothing.
+    virtual void ring_bell(int percent) {}
     // The whole screen as it is shown now (32-bit pixels, alpha 0xFF), or nullopt when the
     // backend has no screen of its own (headless: the window system composes one itself).
     virtual std::optional<gfx::Surface> capture_screen();

@@ -2,6 +2,7 @@
 
 #include "classes/window.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "winapi/native.h"
 
 #include <chrono>
@@ -114,13 +115,22 @@ int KorvelStart(int argc, char** argv, const MainFn& main) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
-    try {
-        main(args);
-    } catch (const std::exception& e) {
-        Value answer = EvalErrorBlock(ErrorFromException(e));
-        (void)answer;
-    } catch (...) {
-        EvalErrorBlock(ErrorFromUnknownException());
+    {
+        KvScope scope("MAIN");
+        std::optional<ErrorRecord> failure;
+        try {
+            main(args);
+        } catch (const std::exception& e) {
+            failure = ErrorFromException(e);
+        } catch (...) {
+            failure = ErrorFromUnknownException();
+        }
+        // The main function has ended: there is nothing left to retry or to default.
+        if (failure) {
+            failure->canRetry = false;
+            failure->canDefault = false;
+            EvalErrorBlock(*failure);
+        }
     }
     // 5. Exit procedures.
     FREEHTMLDLL();

@@ -2,6 +2,7 @@
 
 #include "classes/window.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -162,16 +163,24 @@ std::optional<DispatchPair> _KVH(Msg nMsg, WParam nWParam, LParam nLParam, std::
     std::shared_ptr<TWindow> w = r.slots[static_cast<std::size_t>(nSlot - 1)];
     if (!w) return DispatchPair{};
     DispatchPair pair;
-    try {
-        pair.result = w->HandleEvent(nMsg, nWParam, nLParam);
-    } catch (const std::exception& e) {
-        // An error in a handler or callback never crosses into the windowing system: it goes
-        // to the error handler and the message gets its default processing.
-        EvalErrorBlock(ErrorFromException(e));
+    KvScope scope(w->ClassName() + ":HandleEvent");
+    // An error in a handler or callback never crosses into the windowing system: it goes to
+    // the error handler, which may have the message handled again (retry); otherwise the
+    // message gets its default processing.
+    for (int tries = 0;; ++tries) {
+        std::optional<ErrorRecord> failure;
+        try {
+            pair.result = w->HandleEvent(nMsg, nWParam, nLParam);
+        } catch (const std::exception& e) {
+            failure = ErrorFromException(e);
+        } catch (...) {
+            failure = ErrorFromUnknownException();
+        }
+        if (!failure) break;
+        failure->tries = tries;
         pair.result = std::nullopt;
-    } catch (...) {
-        EvalErrorBlock(ErrorFromUnknownException());
-        pair.result = std::nullopt;
+        const Value answer = EvalErrorBlock(*failure);
+        if (!(answer.IsLogical() && answer.AsLogical())) break;
     }
     pair.nOldProc = w->nOldProc; // read after the handler: an unlinked window has none
     return pair;

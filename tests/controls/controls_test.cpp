@@ -290,6 +290,16 @@ TEST_F(Controls, DeletingAControlInDesignModeTakesItsSizingHandlesAway) {
             n += d && d->hWnd && pf::is_visible(d->hWnd) ? 1 : 0;
         return n;
     };
+    // Delete asks "Delete this control ?": the question is answered Yes (its default button).
+    int questions = 0;
+    pf::set_idle_handler([&questions] {
+        const pf::Handle box = pf::get_active_window();
+        if (!box || pf::window_text(box) != "Select an option") return false;
+        ++questions;
+        pf::inject_key(0x0D, pf::KeyAction::Press);
+        pf::inject_key(0x0D, pf::KeyAction::Release);
+        return true;
+    });
     const auto press_delete = [] {
         pf::inject_key(0x2E, pf::KeyAction::Press);
         pf::inject_key(0x2E, pf::KeyAction::Release);
@@ -314,6 +324,7 @@ TEST_F(Controls, DeletingAControlInDesignModeTakesItsSizingHandlesAway) {
     EXPECT_TRUE(w->aControls.empty());
     EXPECT_FALSE(w->oCtlFocus);
     EXPECT_EQ(visible_dots(), 0);
+    EXPECT_EQ(questions, 2);
     // A handle clicked all the same (say, by a program) belongs to no control and does nothing.
     TControl::aDots[0]->bLClicked(1, 1, 0, *TControl::aDots[0]);
     EXPECT_EQ(visible_dots(), 0);

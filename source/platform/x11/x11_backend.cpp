@@ -332,6 +332,7 @@ public:
     void set_cursor(CursorShape shape) override;
     void grab_input(Handle window, bool grab) override;
     void set_size_limits(Handle window, Size min_size, Size max_size) override;
+    void ring_bell(int percent) override;
     std::optional<gfx::Surface> capture_screen() override;
 
     ::Window native(Handle h) const {
@@ -1128,6 +1129,11 @@ void X11Backend::set_cursor(CursorShape shape) {
         w->cursor = shape;
         XDefineCursor(display_, w->id, cursor_for(shape));
     }
+    XFlush(display_);
+}
+
+void X11Backend::ring_bell(int percent) {
+    XBell(display_, std::clamp(percent, -100, 100));
     XFlush(display_);
 }
 

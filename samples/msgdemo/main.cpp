@@ -1,0 +1,263 @@
+// msgdemo: the framework talking to the user. A main window with one button for each message box
+// (information, alert, stop, a Yes/No question, the about box), one for an alert dialog with four
+// buttons, one whose action fails on purpose (the error dialog appears and "Error.log" is
+// written; Retry runs the action again, and the second attempt succeeds) and one that beeps.
+//
+// Command line:
+//   msgdemo                  on the X display when there is one; otherwise headless, where it
+//                            plays a tour of every box with the keyboard, writes msgdemo.png
+//                            (the screen while the four-button alert is open) and ends
+//   --headless               the headless screen (1024 x 768) even when there is a display
+//   --tour                   plays the tour on a display as well
+//   --snapshot FILE          the tour's picture (with --replay: written when the script ends)
+//   --replay FILE            input from a script (see winapi/replay.h); ends with the script
+// Exit codes: 0 after a normal end (after the tour: when every answer was the expected one),
+// 1 when the display cannot be opened, a picture cannot be written, a tour answer was wrong, or
+// the user quit from the error dialog; 2 for a bad command line or script.
+// At the end it prints what the boxes answered, for scripts to check.
+#include "classes/button.h"
+#include "classes/say.h"
+#include "classes/window.h"
+#include "function/alert.h"
+#include "function/resources.h"
+#include "winapi/app.h"
+#include "winapi/automation.h"
+#include "winapi/gdiobj.h"
+#include "winapi/msgbox.h"
+#include "winapi/replay.h"
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace korvel;
+
+namespace {
+
+// ---- what happened --------------------------------------------------------------------------
+
+struct Answers {
+    int boxes = 0;      // message boxes closed
+    int yes_no = -1;    // 1 Yes, 0 No
+    int alert = -1;     // the alert's answer
+    int fail_calls = 0; // runs of the failing action
+    int fail_done = 0;  // runs that got through
+    std::string status = "Press a button.";
+};
+Answers g;
+
+void report() {
+    std::printf("boxes %d yesno %d alert %d fail-calls %d fail-done %d beeps %zu\n", g.boxes,
+                g.yes_no, g.alert, g.fail_calls, g.fail_done, KvBeeps().size());
+    std::fflush(stdout);
+}
+
+// ---- the program ----------------------------------------------------------------------------
+
+// The action that fails: the first run throws; a retry from the error dialog runs it again and
+// the second run goes through.
+void FAILINGACTION() {
+    KvScope scope("FAILINGACTION");
+    ++g.fail_calls;
+    if (g.fail_calls == 1)
+        throw std::runtime_error("The disk in drive Q: is not ready (a failure on purpose)");
+    ++g.fail_done;
+    g.status = "The failing action went through on attempt " + std::to_string(g.fail_calls) + ".";
+}
+
+void MAIN() {
+    auto oWnd = std::make_shared<TWindow>();
+    oWnd->New(0, 0, 250, 420, "Korvel - Messages", std::nullopt, nullptr, nullptr, nullptr, nullptr,
+              std::nullopt, std::nullopt, std::nullopt, NRGB(236, 233, 216), nullptr, std::nullopt,
+              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    auto oStatus = std::make_shared<TSay>();
+    oStatus->New(
+        184, 20, [] { return g.status; }, oWnd, std::nullopt, nullptr, false, false, false, true,
+        std::nullopt, std::nullopt, 380, 20, false, true);
+    auto show = [oStatus](const std::string& text) {
+        g.status = text;
+        oStatus->SetText(text);
+    };
+
+    struct Entry {
+        const char* caption;
+        std::function<void()> action;
+    };
+    const std::vector<Entry> entries = {
+        {"&Information",
+         [show] {
+             MSGINFO("Korvel can talk to you.\nThis is an information box.");
+             ++g.boxes;
+             show("The information box was closed.");
+         }},
+        {"&Alert",
+         [show] {
+             MSGALERT("The disk is nearly full.", "Alert");
+             ++g.boxes;
+             show("The alert box was closed.");
+         }},
+        {"&Stop",
+         [show] {
+             MSGSTOP("The operation cannot go on.");
+             ++g.boxes;
+             show("The stop box was closed.");
+         }},
+        {"&Question",
+         [show] {
+             g.yes_no = MSGYESNO("Do you like message boxes?") ? 1 : 0;
+             ++g.boxes;
+             show(g.yes_no ? "The answer was Yes." : "The answer was No.");
+         }},
+        {"A&bout",
+         [show] {
+             MSGABOUT("msgdemo#Korvel message demonstration", "Message boxes, alerts, errors.");
+             ++g.boxes;
+             show("The about box was closed.");
+         }},
+        {"Four b&uttons",
+         [show] {
+             g.alert = ALERT("The document has changed.\nWhat should happen to the changes?",
+                             {"&Save", "&Discard", "&Review", "&Cancel"}, "Four buttons", 1);
+             show("The alert answered " + std::to_string(g.alert) + ".");
+         }},
+        {"&Fail",
+         [show] {
+             FAILINGACTION();
+             show(g.status);
+         }},
+        {"Bee&p",
+         [show] {
+             MSGBEEP();
+             show("Beep.");
+         }},
+    };
+    std::shared_ptr<TButton> first;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto oBtn = std::make_shared<TButton>();
+        const int row = 20 + static_cast<int>(i % 4) * 40, col = 20 + static_cast<int>(i / 4) * 200;
+        auto action = entries[i].action;
+        oBtn->New(
+            row, col, entries[i].caption, oWnd, [action](TButton&) { action(); }, 180, 30,
+            std::nullopt, nullptr, false, true);
+        if (!first) first = oBtn;
+    }
+    first->SetFocus();
+    oWnd->Activate(std::nullopt, oWnd->bLClicked, oWnd->bRClicked, oWnd->bMoved, oWnd->bResized,
+                   oWnd->bPainted);
+}
+
+// ---- command line ---------------------------------------------------------------------------
+
+int g_exit_code = 0;
+bool g_tour = false;
+
+void stop(int code, const std::string& why) {
+    std::fprintf(stderr, "msgdemo: %s\n", why.c_str());
+    if (code > g_exit_code) g_exit_code = code;
+}
+
+struct Options {
+    bool headless = false;
+    bool tour = false;
+    std::string snapshot = "msgdemo.png";
+    bool snapshot_given = false;
+    std::string replay;
+};
+
+std::optional<Options> parse_options(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--tour") {
+            o.tour = true;
+        } else if ((a == "--snapshot" || a == "--replay") && i + 1 < args.size()) {
+            (a == "--snapshot" ? o.snapshot : o.replay) = args[++i];
+            if (a == "--snapshot") o.snapshot_given = true;
+        } else {
+            stop(2,
+                 "unknown or incomplete argument '" + a +
+                     "'\nusage: msgdemo [--headless] [--tour] [--snapshot FILE] [--replay FILE]");
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+// Every box in turn, answered with the keyboard; the picture shows the four-button alert.
+std::string tour_script(const std::string& snapshot) {
+    return "key Return\n"          // Information...
+           "key Return\n"          // OK
+           "key Tab\nkey Return\n" // Alert...
+           "key Return\n"
+           "key Tab\nkey Return\n" // Stop...
+           "key Escape\n"          // Esc answers a box that only informs
+           "key Tab\nkey Return\n" // Question...
+           "key Y\n"               // "&Yes"
+           "key Tab\nkey Return\n" // About...
+           "key Return\n"
+           "key Tab\nkey Return\n" // Four buttons...
+           "snapshot " +
+           snapshot +
+           "\n"
+           "key D\n"                // "&Discard"
+           "key Tab\nkey Return\n"  // Fail: the error dialog
+           "key R\n"                // "&Retry": the action runs again and goes through
+           "key Tab\nkey Return\n"; // Beep
+}
+
+void run(const std::vector<std::string>& args) {
+    std::optional<Options> o = parse_options(args);
+    if (!o) return;
+
+    std::vector<KvReplayStep> steps;
+    if (!o->replay.empty()) {
+        std::ifstream in(o->replay, std::ios::binary);
+        if (!in) return stop(2, "cannot read the script '" + o->replay + "'");
+        std::ostringstream text;
+        text << in.rdbuf();
+        KvReplayError error;
+        std::optional<std::vector<KvReplayStep>> parsed = KvParseReplay(text.str(), &error);
+        if (!parsed) return stop(2, o->replay + ": " + error.cMessage);
+        steps = std::move(*parsed);
+    }
+
+    std::string why;
+    if (!KvOpenDisplay(o->headless ? KvDisplay::Headless : KvDisplay::Auto, &why))
+        return stop(1, "cannot open the display: " + why);
+
+    const std::string snapshot = o->snapshot;
+    KvReplayHooks hooks;
+    hooks.bOnError = [](const std::string& why) { stop(1, why); };
+    if (!o->replay.empty()) {
+        if (o->snapshot_given)
+            hooks.bOnEnd = [snapshot] {
+                if (!KvSnapshotScreen(snapshot)) stop(1, "cannot write '" + snapshot + "'");
+            };
+        KvStartReplay(std::move(steps), std::move(hooks));
+    } else if (o->tour || KvIsHeadless()) {
+        g_tour = true;
+        KvReplayError error;
+        KvStartReplay(*KvParseReplay(tour_script(snapshot), &error), std::move(hooks));
+    }
+    MAIN();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int code = KorvelStart(argc, argv, run);
+    report();
+    if (code != 0) return code;
+    if (g_tour &&
+        !(g.boxes == 5 && g.yes_no == 1 && g.alert == 2 && g.fail_calls == 2 && g.fail_done == 1)) {
+        std::fprintf(stderr, "msgdemo: the tour did not get the expected answers\n");
+        return 1;
+    }
+    return g_exit_code;
+}

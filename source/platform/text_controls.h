@@ -1,0 +1,83 @@
+// Two plain controls of the windowing system, enough for read-only text and lists:
+//
+// "EDIT", as a read-only text view: it shows its window text (several lines when the style has
+// edit_style::multi_line; "\r\n" or "\n" end a line), wraps words at its width unless it has a
+// horizontal scroll bar or edit_style::auto_hscroll, and scrolls with the arrow keys, Page Up /
+// Page Down, Home / End, the wheel and its scroll bars. It takes no typing: text comes from the
+// set-text message. Colours: it asks its parent with the static control-colour message, as a
+// read-only edit does; the answered brush fills it and the text colour set on the device context
+// draws the text. edit_msg::set_sel / get_sel keep a selection (not drawn).
+//
+// "LISTBOX": a list of texts with one selected row. Up / Down / Page Up / Page Down / Home / End
+// and clicks move the selection; with list_box_style::notify the parent gets the command message
+// with list_box_notify::sel_change (selection moved by the user) and dbl_clk. Colours: the list
+// control-colour message (default: the window colours); the selection is drawn in the highlight
+// colours.
+//
+// Both draw their scroll bars in the scroll-bar areas the window styles style::vscroll and
+// style::hscroll reserve: arrow boxes at the ends and a thumb when there is more to see than
+// fits; a click on an arrow scrolls a line, on the track a page.
+#pragma once
+
+#include "platform/types.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvel::platform {
+
+namespace edit_style {
+constexpr std::uint32_t multi_line = 0x0004;
+constexpr std::uint32_t auto_vscroll = 0x0040;
+constexpr std::uint32_t auto_hscroll = 0x0080;
+constexpr std::uint32_t read_only = 0x0800;
+} // namespace edit_style
+
+namespace edit_msg {
+constexpr Msg get_sel = 0x00B0;     // answers make_long(start, end)
+constexpr Msg set_sel = 0x00B1;     // first: start, last: end (-1: the end of the text)
+constexpr Msg line_scroll = 0x00B6; // first: columns (8 pixels each), last: lines
+constexpr Msg get_line_count = 0x00BA;
+constexpr Msg get_first_visible_line = 0x00CE;
+constexpr Msg set_read_only = 0x00CF; // the view is read-only whatever the answer; answers 1
+} // namespace edit_msg
+
+namespace list_box_style {
+constexpr std::uint32_t notify = 0x0001;
+} // namespace list_box_style
+
+namespace list_box_msg {
+constexpr Msg add_string = 0x0180;    // last: address of a zero-terminated text; answers the index
+constexpr Msg delete_string = 0x0182; // first: index; answers the count left, -1 when out of range
+constexpr Msg reset_content = 0x0184;
+constexpr Msg set_cur_sel = 0x0186; // first: index (-1: none); answers -1 when out of range
+constexpr Msg get_cur_sel = 0x0188; // answers the index, -1 when none
+constexpr Msg get_text_len = 0x018A;
+constexpr Msg get_count = 0x018B;
+constexpr Msg get_top_index = 0x018E;
+constexpr Msg set_top_index = 0x0197;
+} // namespace list_box_msg
+
+namespace list_box_notify {
+constexpr std::uint32_t sel_change = 1;
+constexpr std::uint32_t dbl_clk = 2;
+} // namespace list_box_notify
+
+// Scroll-bar requests (the first parameter's low word of the scroll messages).
+namespace scroll_request {
+constexpr int line_up = 0;
+constexpr int line_down = 1;
+constexpr int page_up = 2;
+constexpr int page_down = 3;
+constexpr int top = 6;
+constexpr int bottom = 7;
+} // namespace scroll_request
+
+// Registers "EDIT" and "LISTBOX" (once per system start; later calls do nothing).
+void register_text_controls();
+
+// The text of a list row, std::nullopt when the window is not a list or the row does not exist.
+std::optional<std::string> list_box_text(Handle list, int index);
+
+} // namespace korvel::platform
