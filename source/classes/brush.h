@@ -1,9 +1,9 @@
 // TBrush and TPen: shared, counted brushes, and pens.
 #pragma once
 
-#include "classes/object.h"
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/object.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <memory>
 #include <optional>

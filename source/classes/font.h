@@ -1,9 +1,9 @@
 // TFont: shared, counted fonts.
 #pragma once
 
-#include "classes/object.h"
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/object.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <memory>
 #include <optional>
@@ -38,23 +38,16 @@ public:
     bool lNew = false;
 
     // A shared font with this description, or a new one. Every call must be matched by one End.
-    static std::shared_ptr<TFont> New(Opt<std::string> cFaceName = std::nullopt,
-                                      Opt<int> nWidth = std::nullopt,
-                                      Opt<int> nHeight = std::nullopt,
-                                      Opt<bool> lFromUser = std::nullopt,
-                                      Opt<bool> lBold = std::nullopt,
-                                      Opt<int> nEscapement = std::nullopt,
-                                      Opt<int> nOrientation = std::nullopt,
-                                      Opt<int> nWeight = std::nullopt,
-                                      Opt<bool> lItalic = std::nullopt,
-                                      Opt<bool> lUnderline = std::nullopt,
-                                      Opt<bool> lStrikeOut = std::nullopt,
-                                      Opt<int> nCharSet = std::nullopt,
-                                      Opt<int> nOutPrecision = std::nullopt,
-                                      Opt<int> nClipPrecision = std::nullopt,
-                                      Opt<int> nQuality = std::nullopt,
-                                      std::shared_ptr<TObject> oDevice = nullptr,
-                                      Opt<int> nPitchFamily = std::nullopt);
+    static std::shared_ptr<TFont>
+    New(Opt<std::string> cFaceName = std::nullopt, Opt<int> nWidth = std::nullopt,
+        Opt<int> nHeight = std::nullopt, Opt<bool> lFromUser = std::nullopt,
+        Opt<bool> lBold = std::nullopt, Opt<int> nEscapement = std::nullopt,
+        Opt<int> nOrientation = std::nullopt, Opt<int> nWeight = std::nullopt,
+        Opt<bool> lItalic = std::nullopt, Opt<bool> lUnderline = std::nullopt,
+        Opt<bool> lStrikeOut = std::nullopt, Opt<int> nCharSet = std::nullopt,
+        Opt<int> nOutPrecision = std::nullopt, Opt<int> nClipPrecision = std::nullopt,
+        Opt<int> nQuality = std::nullopt, std::shared_ptr<TObject> oDevice = nullptr,
+        Opt<int> nPitchFamily = std::nullopt);
     // A font object around a native font the caller does not own (never deleted by End).
     static std::shared_ptr<TFont> Wrap(Handle hFont);
 

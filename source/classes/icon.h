@@ -2,8 +2,8 @@
 // shows for the window (title bar, task list) and that the window draws while it is minimised.
 #pragma once
 
-#include "classes/object.h"
-#include "winapi/types.h"
+#include "base/object.h"
+#include "base/types.h"
 
 #include <memory>
 #include <string>

@@ -3,9 +3,9 @@
 // SETACCTABLE) and the dispatch of a chosen item's command to its action.
 #pragma once
 
-#include "classes/object.h"
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/object.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <concepts>
 #include <memory>

@@ -1,9 +1,10 @@
 // TWindow: the base class of every window of the framework.
 #pragma once
 
-#include "classes/object.h"
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/object.h"
+#include "base/rect.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <functional>
 #include <memory>
@@ -80,23 +81,6 @@ class TPrinter : public TObject {
 public:
     std::string ClassName() const override { return "TPRINTER"; }
     Handle hDC = 0;
-};
-
-// A rectangle in pixels; right and bottom are inclusive (nWidth = nRight - nLeft + 1).
-class TRect {
-public:
-    TRect() = default;
-    TRect(int top, int left, int bottom, int right)
-        : nTop(top), nLeft(left), nBottom(bottom), nRight(right) {}
-    static TRect New(int top, int left, int bottom, int right) {
-        return {top, left, bottom, right};
-    }
-    int nWidth() const { return nRight - nLeft + 1; }
-    int nHeight() const { return nBottom - nTop + 1; }
-    int nTop = 0;
-    int nLeft = 0;
-    int nBottom = 0;
-    int nRight = 0;
 };
 
 class TWindow : public TObject {

@@ -1,8 +1,8 @@
 // The alert dialog and the wait messages.
 #pragma once
 
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 // The text of "Error.log" and the system facts it reports.
 #include "function/errlog.h"
 
-#include "classes/object.h"
+#include "base/object.h"
 #include "classes/window.h"
 #include "function/version.h"
 #include "platform/window_system.h"

@@ -3,7 +3,7 @@
 // memory, program file, windows, time since start).
 #pragma once
 
-#include "classes/value.h"
+#include "base/value.h"
 #include "function/errsys.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // numbered errors and the program's end.
 #pragma once
 
-#include "classes/value.h"
+#include "base/value.h"
 #include "function/resources.h"
 
 #include <functional>

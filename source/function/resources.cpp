@@ -1,7 +1,7 @@
 // The resource registry, the call-chain scopes, LOGFILE and value-to-text conversion.
 #include "function/resources.h"
 
-#include "classes/object.h"
+#include "base/object.h"
 
 #include <algorithm>
 #include <charconv>

@@ -3,8 +3,8 @@
 // diagnostic log lines ("resources.txt", "checkres.txt") and the value-to-text conversion they use.
 #pragma once
 
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <string>
 #include <string_view>

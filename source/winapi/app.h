@@ -1,7 +1,7 @@
 // Program start-up and the application-wide values every window consults.
 #pragma once
 
-#include "winapi/types.h"
+#include "base/types.h"
 
 #include <functional>
 #include <memory>

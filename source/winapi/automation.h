@@ -3,7 +3,7 @@
 // headless runs and by their scripted replays.
 #pragma once
 
-#include "winapi/types.h"
+#include "base/types.h"
 
 #include <functional>
 #include <string>

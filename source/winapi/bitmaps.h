@@ -11,8 +11,8 @@
 // File names may use "\" as the separator; it is read as "/".
 #pragma once
 
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 // framework exposes (aLines, aOrder, nOption, tab arguments) are 1-based; out-of-range numbers are
 // ignored everywhere.
 
-#include "classes/value.h"
+#include "base/value.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 // registry (function/resources.h).
 #pragma once
 
-#include "winapi/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <optional>

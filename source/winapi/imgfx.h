@@ -11,7 +11,7 @@
 // pixels are refused (0).
 #pragma once
 
-#include "winapi/types.h"
+#include "base/types.h"
 
 #include <array>
 #include <cstddef>

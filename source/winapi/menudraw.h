@@ -7,7 +7,7 @@
 // empty result without drawing.
 #pragma once
 
-#include "winapi/types.h"
+#include "base/types.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 // a command id (a submenu opener's command id is its submenu's handle).
 #pragma once
 
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <cstdint>
 #include <string>

@@ -7,8 +7,8 @@
 // title the second only when exactly two arguments are given.
 #pragma once
 
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <string>
 #include <vector>

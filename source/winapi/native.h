@@ -2,8 +2,8 @@
 // window procedure and its dispatcher, and the message loop.
 #pragma once
 
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <memory>
 #include <optional>

@@ -3,8 +3,8 @@
 // and plain values; nothing keeps state between calls.
 #pragma once
 
-#include "classes/value.h"
-#include "winapi/types.h"
+#include "base/types.h"
+#include "base/value.h"
 
 #include <array>
 #include <optional>

@@ -3,7 +3,7 @@
 // everywhere else.
 #pragma once
 
-#include "winapi/types.h"
+#include "base/types.h"
 
 #include <concepts>
 #include <functional>

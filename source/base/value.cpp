@@ -1,4 +1,4 @@
-#include "classes/value.h"
+#include "base/value.h"
 
 namespace korvel {
 
