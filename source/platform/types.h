@@ -47,6 +47,20 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
+// Coordinate arithmetic that cannot overflow: a result beyond what an int holds becomes the
+// nearest int. Rectangles may span the whole int range (a region from INT_MIN to INT_MAX means
+// "everything"), so their widths, heights and moves are computed here, in 64 bits, and saturated.
+constexpr int saturate(std::int64_t v) {
+    constexpr std::int64_t lo = INT32_MIN, hi = INT32_MAX;
+    return static_cast<int>(v < lo ? lo : v > hi ? hi : v);
+}
+constexpr int saturated_sum(int a, int b) {
+    return saturate(std::int64_t{a} + b);
+}
+constexpr int saturated_difference(int a, int b) {
+    return saturate(std::int64_t{a} - b);
+}
+
 // A rectangle with exclusive right and bottom edges.
 struct Rect {
     int left = 0;
@@ -54,14 +68,17 @@ struct Rect {
     int right = 0;
     int bottom = 0;
 
-    constexpr int width() const { return right - left; }
-    constexpr int height() const { return bottom - top; }
+    // Saturated: a rectangle from INT_MIN to INT_MAX is INT_MAX wide.
+    constexpr int width() const { return saturated_difference(right, left); }
+    constexpr int height() const { return saturated_difference(bottom, top); }
     constexpr bool empty() const { return right <= left || bottom <= top; }
     constexpr bool contains(Point p) const {
         return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
     }
+    // Edges pushed past the int range stay at its ends.
     constexpr Rect translated(int dx, int dy) const {
-        return {left + dx, top + dy, right + dx, bottom + dy};
+        return {saturated_sum(left, dx), saturated_sum(top, dy), saturated_sum(right, dx),
+                saturated_sum(bottom, dy)};
     }
     constexpr Rect intersected(const Rect& o) const {
         Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
