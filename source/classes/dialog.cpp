@@ -3,6 +3,7 @@
 #include "classes/brush.h"
 #include "classes/font.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/dialog.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -298,7 +299,8 @@ TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
                       Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_,
                       std::shared_ptr<TWindow> oWnd_, bool lPixels, std::shared_ptr<TObject> oIcon_,
                       std::shared_ptr<TFont> oFont_, Opt<int> nHelpId_, int nWidth_, int nHeight_,
-                      bool lTransparent_) {
+                      bool lTransparent_, KvCallLine nCalledFrom) {
+    KvScope scope("TDialog:New", nCalledFrom);
     int top = nTop_.value_or(0), left = nLeft_.value_or(0), bottom = nBottom_.value_or(10),
         right = nRight_.value_or(40);
     if (nWidth_ != 0 || nHeight_ != 0) {
@@ -342,7 +344,9 @@ TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
 
 TDialog& TDialog::Define(int t, int l, int b, int r, Opt<std::string> cCaption_,
                          Opt<std::uint32_t> nStyle_, bool lVbx_, Opt<Color> nClrText_,
-                         Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_) {
+                         Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_,
+                         KvCallLine nCalledFrom) {
+    KvScope scope("TDialog:Define", nCalledFrom);
     hWnd = 0;
     nTop = t;
     nLeft = l;
@@ -361,7 +365,8 @@ void TDialog::Activate(Callback<int, int, int, TWindow&> bLClicked_, Callback<in
                        Callback<Handle, const std::string&, TWindow&> bPainted_, bool lCentered_,
                        Callback<TWindow&> bValid_, bool lModal_, Callback<TWindow&> bInit_,
                        Callback<int, int, int, TWindow&> bRClicked_, Callback<TDialog&> bWhen_,
-                       bool lResize16_) {
+                       bool lResize16_, KvCallLine nCalledFrom) {
+    KvScope scope("TDialog:Activate", nCalledFrom);
     DialogState& s = ds();
     nLastKey = 0;
     ++s.activations;
@@ -448,6 +453,8 @@ HResult TDialog::Close(WParam n) {
 }
 
 bool TDialog::Initiate(Handle, Handle hDlg) {
+    // Reached through the dialog manager's initialisation message.
+    KvScope scope("TDialog:Initiate");
     if (hDlg) hWnd = hDlg;
     if (!lModal) Link();
     if (!oFont)
@@ -471,7 +478,7 @@ bool TDialog::Initiate(Handle, Handle hDlg) {
     for (const auto& c : std::vector<std::shared_ptr<TWindow>>(aControls)) {
         auto ctl = std::dynamic_pointer_cast<TControl>(c);
         if (!ctl) continue;
-        ctl->Initiate(hWnd);
+        ctl->Initiate(scope.At(hWnd)); // overridden: it takes no place of its call
         // Items of a template built here carry their pixels at twice the dialog's unit scale;
         // put every control back on the pixel rectangle it was defined with.
         if (built_here && ctl->hWnd)

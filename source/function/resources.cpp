@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -16,7 +17,8 @@ namespace {
 
 struct Frame {
     std::string name;
-    std::uint_least32_t line = 0;
+    unsigned line = 0;
+    const char* file = ""; // the source file of the frame's routine
 };
 
 std::vector<Frame>& frames() {
@@ -56,33 +58,90 @@ std::string number_text(double n) {
 
 // ---- call chain ----------------------------------------------------------------------------
 
-KvScope::KvScope(std::string_view cName, unsigned nLine) {
-    frames().push_back(Frame{std::string(cName), nLine});
+namespace {
+
+bool same_file(const char* a, const char* b) {
+    return a == b || std::strcmp(a, b) == 0;
+}
+
+std::string base_name(const char* file) {
+    const std::string_view f(file);
+    const std::size_t slash = f.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? f : f.substr(slash + 1));
+}
+
+// The frame a call made at `at` stands for: the innermost frame when the call is written in its
+// file, otherwise a frame named after the file of the call.
+bool call_is_in_top_frame(const KvCallLine& at) {
+    return !frames().empty() && same_file(frames().back().file, at.cFile);
+}
+
+void append(std::string& chain, const std::string& name, unsigned line) {
+    if (!chain.empty()) chain += "->";
+    chain += name;
+    chain += '(';
+    chain += std::to_string(line);
+    chain += ')';
+}
+
+} // namespace
+
+KvScope::KvScope(std::string_view cName, unsigned nLine, const char* cFile) {
+    frames().push_back(Frame{std::string(cName), nLine, cFile});
+    nPushed = 1;
+}
+
+KvScope::KvScope(std::string_view cName, KvCallLine nCalledFrom, unsigned nLine,
+                 const char* cFile) {
+    if (call_is_in_top_frame(nCalledFrom)) {
+        frames().back().line = nCalledFrom.nLine;
+    } else {
+        frames().push_back(
+            Frame{base_name(nCalledFrom.cFile), nCalledFrom.nLine, nCalledFrom.cFile});
+        ++nPushed;
+    }
+    frames().push_back(Frame{std::string(cName), nLine, cFile});
+    ++nPushed;
+}
+
+void KvScope::SetLine(unsigned nLine) {
+    if (nPushed > 0 && !frames().empty()) frames().back().line = nLine;
 }
 
 KvScope::~KvScope() {
-    if (!frames().empty()) frames().pop_back();
+    for (; nPushed > 0 && !frames().empty(); --nPushed)
+        frames().pop_back();
 }
 
 std::string KvCallChain() {
     std::string chain;
     const auto& f = frames();
-    for (auto it = f.rbegin(); it != f.rend(); ++it) {
-        if (!chain.empty()) chain += "->";
-        chain += it->name;
-        chain += '(';
-        chain += std::to_string(it->line);
-        chain += ')';
+    for (auto it = f.rbegin(); it != f.rend(); ++it)
+        append(chain, it->name, it->line);
+    return chain;
+}
+
+std::string KvCallChain(KvCallLine nCallLine) {
+    std::string chain;
+    const auto& f = frames();
+    auto it = f.rbegin();
+    if (call_is_in_top_frame(nCallLine)) {
+        append(chain, it->name, nCallLine.nLine);
+        ++it;
+    } else {
+        append(chain, base_name(nCallLine.cFile), nCallLine.nLine);
     }
+    for (; it != f.rend(); ++it)
+        append(chain, it->name, it->line);
     return chain;
 }
 
 // ---- registry ------------------------------------------------------------------------------
 
-void KVADDRESOURCE(Handle hHandle, const std::string& cType) {
+void KVADDRESOURCE(Handle hHandle, const std::string& cType, KvCallLine nCalledFrom) {
     // A failed creation has nothing to record (the report skips 0 handles anyway).
     if (hHandle == 0) return;
-    registry().push_back(ResourceEntry{cType, hHandle, KvCallChain()});
+    registry().push_back(ResourceEntry{cType, hHandle, KvCallChain(nCalledFrom)});
 }
 
 void KVDELRESOURCE(Handle hHandle) {

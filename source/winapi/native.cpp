@@ -2,6 +2,7 @@
 
 #include "classes/window.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -147,8 +148,11 @@ std::optional<DispatchPair> _KVH(Msg nMsg, WParam nWParam, LParam nLParam, std::
     std::shared_ptr<TWindow> w = r.slots[static_cast<std::size_t>(nSlot - 1)];
     if (!w) return DispatchPair{};
     DispatchPair pair;
+    // The window procedure's frame on the call chain: whatever a handler creates is recorded as
+    // reached through the message.
+    KvScope scope("_KVH");
     try {
-        pair.result = w->HandleEvent(nMsg, nWParam, nLParam);
+        pair.result = w->HandleEvent(scope.At(nMsg), nWParam, nLParam);
     } catch (const std::exception& e) {
         // An error in a handler or callback never crosses into the windowing system: it goes
         // to the error handler and the message gets its default processing.
@@ -173,7 +177,8 @@ LResult KvWndProc(Handle hWnd, Msg nMsg, WParam nWParam, LParam nLParam) {
 
 // ---- the message loop ----------------------------------------------------------------------
 
-void WINRUN(Handle hWnd) {
+void WINRUN(Handle hWnd, KvCallLine nCalledFrom) {
+    KvScope scope("WINRUN", nCalledFrom);
     const Handle old_app = GETWNDAPP();
     KvSetLoopRunning(true);
     if (hWnd) KvSetAppWindow(hWnd);
@@ -183,7 +188,7 @@ void WINRUN(Handle hWnd) {
         const Handle accel = KvAccelTable();
         if (accel && pf::translate_accelerator(GETWNDAPP(), accel, m)) continue;
         pf::translate_message(m);
-        pf::dispatch_message(m);
+        pf::dispatch_message(scope.At(m));
     }
     KvSetLoopRunning(false);
     KvSetAppWindow(old_app);
