@@ -525,8 +525,9 @@ TEST_F(Window, FocusEllipseDotsStartAtTheBottom) {
         std::vector<std::pair<int, int>> aBlank;
     };
     const std::vector<Case> cases = {
-        // Client 100 x 100: centre (49, 49), radii 45.
-        {99, {{49, 94}, {94, 49}, {49, 4}, {4, 49}}, {{49, 49}, {49, 95}, {95, 49}}},
+        // Client 100 x 100: centre (49, 49), radii 45. The left dot's cos(3 pi / 2) is a hair
+        // below 0, so its row truncates to 48.
+        {99, {{49, 94}, {94, 49}, {49, 4}, {4, 48}}, {{49, 49}, {49, 95}, {95, 49}}},
         // Client 101 x 101: centre (49.5, 49.5), radii 45.5.
         {100, {{49, 95}, {95, 49}, {49, 4}, {4, 49}}, {{49, 94}, {94, 49}, {49, 3}, {3, 49}}},
     };
