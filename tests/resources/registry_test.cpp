@@ -46,8 +46,12 @@ Handle framed_routine(KvCallLine nCalledFrom = {}) {
     return CREATESOLIDBRUSH(0x123456);
 }
 
+// "(n)". (Appended piece by piece: GCC 12 at -O3 takes "(" + text for an overlapping copy.)
 std::string line(int n) {
-    return "(" + std::to_string(n) + ")";
+    std::string s(1, '(');
+    s += std::to_string(n);
+    s += ')';
+    return s;
 }
 
 } // namespace
