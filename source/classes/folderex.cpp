@@ -459,7 +459,8 @@ HResult TFolderEx::Destroy() {
 
 // ---- painting ------------------------------------------------------------------------------
 
-Handle TFolderEx::SetFldColors(TFolderEx& f, int n) {
+Handle TFolderEx::SetFldColors(TFolderEx& f, int n, KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:SetFldColors", nCalledFrom);
     if (!f.ValidTab(n)) return 0;
     const auto i = static_cast<std::size_t>(n - 1);
     const GradientDesc* grad;

@@ -121,7 +121,7 @@ public:
                       Opt<GradientDesc> aOver = std::nullopt,
                       Opt<GradientDesc> aDis = std::nullopt);
     // The default tab brush: a gradient pattern brush for tab n in its state.
-    static Handle SetFldColors(TFolderEx& oFolder, int n);
+    static Handle SetFldColors(TFolderEx& oFolder, int n, KvCallLine nCalledFrom = {});
     void LoadBitmaps(Value aSources, KvCallLine nCalledFrom = {});
     void SetBitmap(const Value& xSource, Opt<int> n = std::nullopt, KvCallLine nCalledFrom = {});
     void SetBrightBmp(const Value& xSource, Opt<int> n = std::nullopt, KvCallLine nCalledFrom = {});
