@@ -1,6 +1,10 @@
-# Warnings for our own targets: all of them on, and treated as errors. GCC's maybe-uninitialized
-# analysis reports false positives inside std::variant copies at -O2, so it stays a warning.
+# Warnings for our own targets: all of them on. They are errors only when asked for with
+# KORVEL_WERROR (CI and scripts/test.sh turn it on): a user's build with another compiler or
+# optimisation level must not fail on a warning that compiler finds and ours does not. GCC's
+# maybe-uninitialized analysis reports false positives inside std::variant copies at -O2, so it
+# stays a warning even then.
 function(korvel_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+                           $<$<BOOL:${KORVEL_WERROR}>:-Werror>
                            $<$<CXX_COMPILER_ID:GNU>:-Wno-maybe-uninitialized>)
 endfunction()

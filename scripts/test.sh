@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Korvel and runs the whole test suite twice: a normal build, then a build under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing packages first.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Installs missing packages first. Warnings are
+# errors here (KORVEL_WERROR), though not in a plain build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -8,7 +9,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DKORVEL_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }

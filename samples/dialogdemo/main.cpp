@@ -15,6 +15,7 @@
 #include "classes/dialog.h"
 #include "classes/say.h"
 #include "classes/window.h"
+#include "function/resources.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
 #include "winapi/gdiobj.h"
@@ -86,6 +87,7 @@ void OpenNote(const std::shared_ptr<TWindow>& oOwner) {
 }
 
 void MAIN(const std::vector<std::string>& args) {
+    KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
     std::string snapshot = "dialogdemo.png";
     bool headless = false, scripted = false;
     for (std::size_t i = 0; i < args.size(); ++i) {

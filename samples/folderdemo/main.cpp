@@ -15,6 +15,7 @@
 #include "classes/folderex.h"
 #include "classes/menu.h"
 #include "classes/window.h"
+#include "function/resources.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
 #include "winapi/replay.h"
@@ -63,6 +64,7 @@ void SAYUNREAD(const std::string& cFile) {
 }
 
 void MAIN() {
+    KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
     const std::string cBmp = "..\\bitmaps\\alphabmp\\exit.bmp";
     const std::string cBmpOver = "..\\bitmaps\\alphabmp\\exit2.bmp";
     ValueList aBitmaps(6, Value(cBmp));

@@ -4,6 +4,7 @@
 // (folderlayouts.png, or the file named after --snapshot) and closes itself.
 #include "classes/folderex.h"
 #include "classes/window.h"
+#include "function/resources.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
 #include "winapi/gdiobj.h"
@@ -19,6 +20,7 @@ using namespace korvel;
 namespace {
 
 void MAIN(const std::vector<std::string>& args) {
+    KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
     std::string snapshot = "folderlayouts.png";
     bool headless = false;
     for (std::size_t i = 0; i < args.size(); ++i) {

@@ -2,6 +2,7 @@
 // the user closes it; headless it saves a picture of the screen (hello.png, or the file named
 // after --snapshot) and closes itself with Alt+F4.
 #include "classes/window.h"
+#include "function/resources.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
 #include "winapi/gdiobj.h"
@@ -12,6 +13,7 @@
 using namespace korvel;
 
 static void MAIN(const std::vector<std::string>& args) {
+    KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
     std::string snapshot = "hello.png";
     bool headless = false;
     for (std::size_t i = 0; i < args.size(); ++i) {

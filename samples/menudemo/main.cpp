@@ -5,6 +5,7 @@
 // the open popup (menudemo.png, or the file named after --snapshot) and closes itself.
 #include "classes/menu.h"
 #include "classes/window.h"
+#include "function/resources.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
 #include "winapi/gdiobj.h"
@@ -125,6 +126,7 @@ std::deque<std::function<void()>> Session(Handle hWnd, const std::string& snapsh
 }
 
 void MAIN(const std::vector<std::string>& args) {
+    KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
     std::string snapshot = "menudemo.png";
     bool headless = false;
     for (std::size_t i = 0; i < args.size(); ++i) {

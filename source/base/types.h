@@ -23,6 +23,18 @@ using HResult = std::optional<LResult>;
 
 template <class T> using Opt = std::optional<T>;
 
+// Where a call is written: the source file and line of the call expression. As the defaulted
+// last parameter of a function, it is the place of each call of that function, without the
+// caller writing anything; the resource registry builds its call chains from it
+// (function/resources.h). (Compiler builtins: not every standard library we build with has
+// std::source_location.)
+struct KvCallLine {
+    const char* cFile;
+    unsigned nLine;
+    constexpr KvCallLine(const char* cFile_ = __builtin_FILE(), unsigned nLine_ = __builtin_LINE())
+        : cFile(cFile_), nLine(nLine_) {}
+};
+
 constexpr int LOWORD(std::uint64_t v) {
     return static_cast<int>(v & 0xFFFF);
 }

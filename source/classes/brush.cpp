@@ -5,6 +5,7 @@
 #include "platform/gdi.h"
 #include "platform/gfx/bmp.h"
 #include "winapi/gdiobj.h"
+#include "winapi/imgfx.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +48,8 @@ bool has_bmp_extension(const std::string& name) {
 }
 
 // A bitmap made from 32-bit pixels (top row first), recorded "BMP"; 0 on failure.
-Handle bitmap_from_pixels(int width, int height, const std::vector<std::uint32_t>& pixels) {
+Handle bitmap_from_pixels(int width, int height, const std::vector<std::uint32_t>& pixels,
+                          KvCallLine nCalledFrom) {
     if (width <= 0 || height <= 0) return 0;
     const Handle h = pf::create_bitmap(width, height, 1, 32, nullptr);
     if (h == 0) return 0;
@@ -55,13 +57,13 @@ Handle bitmap_from_pixels(int width, int height, const std::vector<std::uint32_t
         pf::delete_object(h);
         return 0;
     }
-    KVADDRESOURCE(h, "BMP");
+    KVADDRESOURCE(h, "BMP", nCalledFrom);
     return h;
 }
 
 // Reads a BMP file into a bitmap (recorded "BMP"); 0 when the file is missing or unreadable.
 // Stands in for the image loader's READBITMAP.
-Handle ReadPatternBitmap(const std::string& cFile) {
+Handle ReadPatternBitmap(const std::string& cFile, KvCallLine nCalledFrom = {}) {
     std::ifstream in(cFile, std::ios::binary);
     if (!in) return 0;
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -73,46 +75,7 @@ Handle ReadPatternBitmap(const std::string& cFile) {
     pixels.reserve(static_cast<std::size_t>(s.width()) * static_cast<std::size_t>(s.height()));
     for (int y = 0; y < s.height(); ++y)
         pixels.insert(pixels.end(), s.row(y), s.row(y) + s.width());
-    return bitmap_from_pixels(s.width(), s.height(), pixels);
-}
-
-// A resized copy of a bitmap (nearest pixel), recorded "BMP"; 0 on failure. Stands in for the
-// image effects' RESIZEBITMAP.
-Handle ResizePatternBitmap(Handle hBitmap, int nWidth, int nHeight, Opt<int> nMode) {
-    const auto info = pf::bitmap_info(hBitmap);
-    if (!info || info->width <= 0 || info->height <= 0) return 0;
-    const std::int64_t ow = info->width;
-    const std::int64_t oh = info->height;
-    const int mode = nWidth == 0 && nHeight == 0 ? 0 : nMode.value_or(1);
-    std::int64_t w = nWidth;
-    std::int64_t h = nHeight;
-    const double rw = static_cast<double>(nWidth) / static_cast<double>(ow);
-    const double rh = static_cast<double>(nHeight) / static_cast<double>(oh);
-    if (mode == 0) {
-        w = ow;
-        h = oh;
-    } else if (mode == 2 || mode == 3) {
-        const bool byWidth = mode == 3 ? rw <= rh : rw >= rh;
-        if (byWidth)
-            h = oh * nWidth / ow;
-        else
-            w = ow * nHeight / oh;
-    } else if (mode != 1) {
-        w = ow * nHeight / oh;
-    }
-    if (w <= 0 || h <= 0 || w > pf::gfx::kDibMaxSide || h > pf::gfx::kDibMaxSide ||
-        w * h > pf::gfx::kDibMaxPixels)
-        return 0;
-    std::vector<std::uint32_t> src(static_cast<std::size_t>(ow * oh));
-    if (!pf::get_bitmap_pixels(hBitmap, src)) return 0;
-    std::vector<std::uint32_t> dst(static_cast<std::size_t>(w * h));
-    for (std::int64_t y = 0; y < h; ++y) {
-        const std::int64_t sy = y * oh / h;
-        for (std::int64_t x = 0; x < w; ++x)
-            dst[static_cast<std::size_t>(y * w + x)] =
-                src[static_cast<std::size_t>(sy * ow + x * ow / w)];
-    }
-    return bitmap_from_pixels(static_cast<int>(w), static_cast<int>(h), dst);
+    return bitmap_from_pixels(s.width(), s.height(), pixels, nCalledFrom);
 }
 
 // The image loader for pattern files that are not BMP. There is none yet: such files give no
@@ -144,8 +107,8 @@ const std::vector<std::string>& TBrush::aProperties() {
 
 std::shared_ptr<TBrush> TBrush::New(Opt<std::string> cStyle, Opt<Color> nRGBColor,
                                     Opt<std::string> cBmpFile, Opt<std::string> cBmpRes,
-                                    Opt<Handle> hBitmap) {
-    KvScope scope("TBrush:New");
+                                    Opt<Handle> hBitmap, KvCallLine nCalledFrom) {
+    KvScope scope("TBrush:New", nCalledFrom);
     auto o = std::make_shared<TBrush>();
     o->cStyle = std::move(cStyle);
     o->nRGBColor = nRGBColor;
@@ -225,9 +188,15 @@ void TBrush::End() {
     hBitmap = 0;
 }
 
-std::shared_ptr<TBrush> TBrush::Resized(int nWidth, int nHeight, Opt<int> nMode) {
-    KvScope scope("TBrush:Resized");
-    const Handle hNew = ResizePatternBitmap(hBitmap, nWidth, nHeight, nMode);
+std::shared_ptr<TBrush> TBrush::Resized(Opt<int> nWidth, Opt<int> nHeight, Opt<int> nMode,
+                                        KvCallLine nCalledFrom) {
+    KvScope scope("TBrush:Resized", nCalledFrom);
+    const auto real = [](Opt<int> n) -> std::optional<double> {
+        if (n) return *n;
+        return std::nullopt;
+    };
+    // The new brush owns the resized bitmap.
+    const Handle hNew = hBitmap ? RESIZEBITMAP(hBitmap, real(nWidth), real(nHeight), nMode) : 0;
     return New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, hNew);
 }
 
@@ -245,13 +214,12 @@ std::string TBrush::cGenPRG(const std::string& cName) const {
 // ---- TPen ----------------------------------------------------------------------------------
 
 std::shared_ptr<TPen> TPen::New(Opt<int> nStyle, Opt<int> nWidth, Opt<Color> nColor,
-                                std::shared_ptr<TObject> oDevice) {
+                                std::shared_ptr<TDevice> oDevice) {
     auto o = std::make_shared<TPen>();
     o->nStyle = nStyle.value_or(0);
     o->nWidth = nWidth.value_or(1);
     o->nColor = nColor.value_or(0);
-    // Printer devices are not part of the framework yet; a device is kept for when they are,
-    // and the width is used as given.
+    if (oDevice) o->nWidth = oDevice->Scaled(o->nWidth);
     o->oDevice = std::move(oDevice);
     o->hPen = CREATEPEN(o->nStyle, o->nWidth, o->nColor);
     return o;

@@ -4,6 +4,7 @@
 #include "base/object.h"
 #include "base/types.h"
 #include "base/value.h"
+#include "classes/device.h"
 
 #include <memory>
 #include <optional>
@@ -29,18 +30,19 @@ public:
 
     // A shared brush with this description, or a new one. Every call must be matched by one
     // End (or Release).
-    static std::shared_ptr<TBrush> New(Opt<std::string> cStyle = std::nullopt,
-                                       Opt<Color> nRGBColor = std::nullopt,
-                                       Opt<std::string> cBmpFile = std::nullopt,
-                                       Opt<std::string> cBmpRes = std::nullopt,
-                                       Opt<Handle> hBitmap = std::nullopt);
+    static std::shared_ptr<TBrush>
+    New(Opt<std::string> cStyle = std::nullopt, Opt<Color> nRGBColor = std::nullopt,
+        Opt<std::string> cBmpFile = std::nullopt, Opt<std::string> cBmpRes = std::nullopt,
+        Opt<Handle> hBitmap = std::nullopt, KvCallLine nCalledFrom = {});
     // Releases one share; the last one deletes the native brush (never a stock one).
     void End();
     void Release() { End(); }
-    // A new brush whose pattern is this brush's bitmap resized: mode 0 keeps the size, 1 takes
-    // the size given, 2 and 3 scale with the aspect kept to cover or to fit the size given, any
-    // other mode scales to the given height. Without a size the mode is 0, else it defaults to 1.
-    std::shared_ptr<TBrush> Resized(int nWidth, int nHeight, Opt<int> nMode = std::nullopt);
+    // A new brush whose pattern is this brush's bitmap resized by RESIZEBITMAP with the same
+    // three arguments: mode 0 keeps the size, 1 takes the size given, 2 and 3 scale with the
+    // aspect kept to cover or to fit the size given, any other mode scales to the given height.
+    // Without a size the mode is 0, else it defaults to 1. This brush is unchanged.
+    std::shared_ptr<TBrush> Resized(Opt<int> nWidth = std::nullopt, Opt<int> nHeight = std::nullopt,
+                                    Opt<int> nMode = std::nullopt, KvCallLine nCalledFrom = {});
     std::string cGenPRG(const std::string& cName = "oBrush") const;
 
     // The brush cache: every live brush.
@@ -54,13 +56,14 @@ public:
 
     Handle hPen = 0;
     int nStyle = 0;
-    int nWidth = 1;
+    int nWidth = 1; // as the pen was made: for a device, already scaled
     Color nColor = 0;
-    std::shared_ptr<TObject> oDevice;
+    std::shared_ptr<TDevice> oDevice; // the device the width was scaled for, or none
 
+    // For a device the width is in points and becomes nWidth x (its nLogPixelY / 72) pixels.
     static std::shared_ptr<TPen> New(Opt<int> nStyle = std::nullopt, Opt<int> nWidth = std::nullopt,
                                      Opt<Color> nColor = std::nullopt,
-                                     std::shared_ptr<TObject> oDevice = nullptr);
+                                     std::shared_ptr<TDevice> oDevice = nullptr);
     void End();
     void Release() { End(); }
 };

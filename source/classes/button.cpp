@@ -25,7 +25,8 @@ TButton& TButton::New(Opt<int> nRow, Opt<int> nCol, Opt<std::string> cCaption_,
                       Opt<int> nWidth_, Opt<int> nHeight_, Opt<int> nHelpId_,
                       std::shared_ptr<TFont> oFont_, bool lDefault_, bool lPixel, bool lDesign,
                       Opt<std::string> cMsg_, bool lUpdate_, Callback<> bWhen_,
-                      Callback<TWindow&> bValid_, bool lCancel_) {
+                      Callback<TWindow&> bValid_, bool lCancel_, KvCallLine nCalledFrom) {
+    KvScope scope("TButton:New", nCalledFrom);
     const std::string caption = cCaption_.value_or("&Button");
     if (!oParent) oParent = GETWNDDEFAULT();
     if (!oFont_ && oParent) oFont_ = oParent->oFont;

@@ -26,7 +26,8 @@ public:
                  Opt<int> nHeight = std::nullopt, Opt<int> nHelpId = std::nullopt,
                  std::shared_ptr<TFont> oFont = nullptr, bool lDefault = false, bool lPixel = false,
                  bool lDesign = false, Opt<std::string> cMsg = std::nullopt, bool lUpdate = false,
-                 Callback<> bWhen = {}, Callback<TWindow&> bValid = {}, bool lCancel = false);
+                 Callback<> bWhen = {}, Callback<TWindow&> bValid = {}, bool lCancel = false,
+                 KvCallLine nCalledFrom = {});
     TButton& ReDefine(Opt<std::uint64_t> nId, Callback<TButton&> bAction = {},
                       std::shared_ptr<TWindow> oWnd = nullptr, Opt<int> nHelpId = std::nullopt,
                       Opt<std::string> cMsg = std::nullopt, bool lUpdate = false,
@@ -40,7 +41,7 @@ public:
     HResult LButtonUp(int nRow, int nCol, int nFlags) override;
     HResult MouseMove(int nRow, int nCol, int nFlags) override;
     HResult KeyDown(int nKey, std::int64_t nFlags) override;
-    HResult Colors(Handle hDC) override { return LResult{0}; }
+    HResult Colors(Handle hDC, KvCallLine = {}) override { return LResult{0}; }
     std::string cToChar(Opt<std::string> cClass = std::nullopt) override;
 
     // The button's published click event, called with the button (it replaces the window's

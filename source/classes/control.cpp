@@ -4,6 +4,7 @@
 #include "classes/dialog.h"
 #include "classes/font.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/backend.h"
 #include "platform/gdi.h"
 #include "platform/window_system.h"
@@ -345,7 +346,9 @@ int TControl::GetNewId() {
     return nInitID;
 }
 
-TControl& TControl::Redefine(Opt<std::uint64_t> nId_, std::shared_ptr<TWindow> oParent) {
+TControl& TControl::Redefine(Opt<std::uint64_t> nId_, std::shared_ptr<TWindow> oParent,
+                             KvCallLine nCalledFrom) {
+    KvScope scope("TControl:Redefine", nCalledFrom);
     nId = nId_;
     oWnd = std::move(oParent);
     lValidating = false;
@@ -359,7 +362,8 @@ void TControl::Default() {
     lCaptured = false;
 }
 
-void TControl::CreateOrDefer(Opt<std::string> cClsName) {
+void TControl::CreateOrDefer(Opt<std::string> cClsName, KvCallLine nCalledFrom) {
+    KvScope scope("TControl:CreateOrDefer", nCalledFrom);
     if (oWnd && oWnd->hWnd) {
         Create(std::move(cClsName));
         oWnd->AddControl(Self());
@@ -370,6 +374,8 @@ void TControl::CreateOrDefer(Opt<std::string> cClsName) {
 }
 
 void TControl::Initiate(Handle hDlg) {
+    // Overridden, and reached through the dialog's initialisation: its caller marks its line.
+    KvScope scope("TControl:Initiate");
     if (!lDrag) lDrag = false;
     if (!lCaptured) lCaptured = false;
     if (!lTransparent) lTransparent = false;
@@ -779,7 +785,8 @@ HResult TControl::SysKeyDown(int nKey, std::int64_t nFlags) {
 
 // ---- colours -------------------------------------------------------------------------------
 
-HResult TControl::Colors(Handle hDC) {
+HResult TControl::Colors(Handle hDC, KvCallLine nCalledFrom) {
+    KvScope scope("TControl:Colors", nCalledFrom);
     if (!nClrText) nClrText = pf::text_color(hDC);
     if (!nClrPane) nClrPane = pf::bk_color(hDC);
     if (!oBrush) oBrush = TBrush::New(std::nullopt, *nClrPane);

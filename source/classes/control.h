@@ -66,7 +66,8 @@ public:
     // ---- construction --------------------------------------------------------------------
     static int GetNewId();
     // A control of a dialog resource.
-    TControl& Redefine(Opt<std::uint64_t> nId, std::shared_ptr<TWindow> oParent);
+    TControl& Redefine(Opt<std::uint64_t> nId, std::shared_ptr<TWindow> oParent,
+                       KvCallLine nCalledFrom = {});
     virtual void Default();
     // Binds the control to its item in the dialog hDlg.
     virtual void Initiate(Handle hDlg);
@@ -77,7 +78,7 @@ public:
     HResult Destroy() override;
     // The common ending of every constructor: create now (parent has a window) or leave it to
     // the dialog (the parent is a dialog not created yet), then the design handles.
-    void CreateOrDefer(Opt<std::string> cClsName = std::nullopt);
+    void CreateOrDefer(Opt<std::string> cClsName = std::nullopt, KvCallLine nCalledFrom = {});
 
     // ---- geometry ------------------------------------------------------------------------
     int nTopLive() const;
@@ -116,7 +117,7 @@ public:
     virtual HResult SysKeyDown(int nKey, std::int64_t nFlags);
 
     // ---- colours -------------------------------------------------------------------------
-    virtual HResult Colors(Handle hDC);
+    virtual HResult Colors(Handle hDC, KvCallLine nCalledFrom = {});
     HResult EraseBkGnd(Handle hDC) override;
     void Set3DLook(bool lOn = true);
     bool l3D() const { return l3DLook; }

@@ -6,6 +6,7 @@
 #include "classes/menu.h"
 #include "function/alert.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/dialog.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -309,7 +310,8 @@ TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
                       Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_,
                       std::shared_ptr<TWindow> oWnd_, bool lPixels, IconArg oIcon_,
                       std::shared_ptr<TFont> oFont_, Opt<int> nHelpId_, int nWidth_, int nHeight_,
-                      bool lTransparent_) {
+                      bool lTransparent_, KvCallLine nCalledFrom) {
+    KvScope scope("TDialog:New", nCalledFrom);
     int top = nTop_.value_or(0), left = nLeft_.value_or(0), bottom = nBottom_.value_or(10),
         right = nRight_.value_or(40);
     // A width and height give the size in pixels from the top-left corner. (Storing them as the
@@ -357,7 +359,9 @@ TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
 
 TDialog& TDialog::Define(int t, int l, int b, int r, Opt<std::string> cCaption_,
                          Opt<std::uint32_t> nStyle_, bool lVbx_, Opt<Color> nClrText_,
-                         Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_) {
+                         Opt<Color> nClrBack_, std::shared_ptr<TBrush> oBrush_,
+                         KvCallLine nCalledFrom) {
+    KvScope scope("TDialog:Define", nCalledFrom);
     hWnd = 0;
     nTop = t;
     nLeft = l;
@@ -376,7 +380,8 @@ void TDialog::Activate(Callback<int, int, int, TWindow&> bLClicked_, Callback<in
                        Callback<Handle, const std::string&, TWindow&> bPainted_, bool lCentered_,
                        Callback<TWindow&> bValid_, bool lModal_, Callback<TWindow&> bInit_,
                        Callback<int, int, int, TWindow&> bRClicked_, Callback<TDialog&> bWhen_,
-                       bool lResize16_) {
+                       bool lResize16_, KvCallLine nCalledFrom) {
+    KvScope scope("TDialog:Activate", nCalledFrom);
     DialogState& s = ds();
     nLastKey = 0;
     ++s.activations;
@@ -463,6 +468,8 @@ HResult TDialog::Close(WParam n) {
 }
 
 bool TDialog::Initiate(Handle, Handle hDlg) {
+    // Reached through the dialog manager's initialisation message.
+    KvScope scope("TDialog:Initiate");
     if (hDlg) hWnd = hDlg;
     if (!lModal) Link();
     if (!oFont)
@@ -490,7 +497,7 @@ bool TDialog::Initiate(Handle, Handle hDlg) {
         // put every control back on the pixel rectangle it was defined with (taken before its
         // Initiate, which may lay it out and store the window's coordinates in it).
         const pf::Rect defined{ctl->nLeft, ctl->nTop, ctl->nRight + 1, ctl->nBottom + 1};
-        ctl->Initiate(hWnd);
+        ctl->Initiate(scope.At(hWnd)); // overridden: it takes no place of its call
         if (built_here && ctl->hWnd)
             pf::move_window(ctl->hWnd, defined.left, defined.top, defined.width(), defined.height(),
                             true);

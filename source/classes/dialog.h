@@ -41,11 +41,11 @@ public:
                  std::shared_ptr<TWindow> oWnd = nullptr, bool lPixels = false,
                  IconArg oIcon = nullptr, std::shared_ptr<TFont> oFont = nullptr,
                  Opt<int> nHelpId = std::nullopt, int nWidth = 0, int nHeight = 0,
-                 bool lTransparent = false);
+                 bool lTransparent = false, KvCallLine nCalledFrom = {});
     TDialog& Define(int nTop, int nLeft, int nBottom, int nRight, Opt<std::string> cCaption,
                     Opt<std::uint32_t> nStyle, bool lVbx = false,
                     Opt<Color> nClrText = std::nullopt, Opt<Color> nClrBack = std::nullopt,
-                    std::shared_ptr<TBrush> oBrush = nullptr);
+                    std::shared_ptr<TBrush> oBrush = nullptr, KvCallLine nCalledFrom = {});
 
     // ---- running -------------------------------------------------------------------------
     // Shows the dialog; a modal one returns when it has ended, with the outcome in nResult.
@@ -58,7 +58,8 @@ public:
                   Callback<Handle, const std::string&, TWindow&> bPainted = {},
                   bool lCentered = false, Callback<TWindow&> bValid = {}, bool lModal = true,
                   Callback<TWindow&> bInit = {}, Callback<int, int, int, TWindow&> bRClicked = {},
-                  Callback<TDialog&> bWhen = {}, bool lResize16 = false);
+                  Callback<TDialog&> bWhen = {}, bool lResize16 = false,
+                  KvCallLine nCalledFrom = {});
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif

@@ -4,6 +4,7 @@
 #include "classes/font.h"
 #include "classes/menu.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/gdi.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -71,7 +72,8 @@ void TFolderEx::SetDefColors(Opt<GradientDesc> aSel, Opt<GradientDesc> aUnsel,
     aGradDis = aDis ? *aDis : DefaultGradient(nLayOut, 4);
 }
 
-void TFolderEx::MakeFont() {
+void TFolderEx::MakeFont(KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:MakeFont", nCalledFrom);
     const Handle gui = GETSTOCKOBJECT(17);
     if (nLayOut == 2 || nLayOut == 4) {
         std::optional<FontInfo> info = GETFONTINFO(gui);
@@ -173,7 +175,9 @@ TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<in
                           Value aAlign_, bool lAdjust_, Opt<int> nSeparator_, Opt<int> nOption_,
                           std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_,
                           bool lStretch_, Opt<std::string> cLayout,
-                          Callback<TFolderEx&, int, int> bBmpAction_, Opt<int> nBright_) {
+                          Callback<TFolderEx&, int, int> bBmpAction_, Opt<int> nBright_,
+                          KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:New", nCalledFrom);
     if (!oParent) oParent = GETWNDDEFAULT();
     if (!TakePrompts(std::move(aPrompts_))) return *this;
     const int n = TabCount();
@@ -209,16 +213,16 @@ TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<in
     return *this;
 }
 
-TFolderEx& TFolderEx::Redefine(Opt<std::uint64_t> nId_, std::shared_ptr<TWindow> oParent,
-                               Value aResNames, Value aBitmaps_, Value aPrompts_,
-                               Opt<int> nFolderHeight_, Value aHelps_, Opt<int> nRound_,
-                               Callback<int, int, TFolderEx&> bAction_,
-                               Callback<TFolderEx&, int> bClrTabs_,
-                               Callback<TFolderEx&, int> bClrText_, Value aAlign_, bool lAdjust_,
-                               Opt<int> nSeparator_, Opt<int> nOption_,
-                               std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_,
-                               bool lStretch_, Opt<std::string> cLayout,
-                               Callback<TFolderEx&, int, int> bBmpAction_, Opt<int> nBright_) {
+TFolderEx&
+TFolderEx::Redefine(Opt<std::uint64_t> nId_, std::shared_ptr<TWindow> oParent, Value aResNames,
+                    Value aBitmaps_, Value aPrompts_, Opt<int> nFolderHeight_, Value aHelps_,
+                    Opt<int> nRound_, Callback<int, int, TFolderEx&> bAction_,
+                    Callback<TFolderEx&, int> bClrTabs_, Callback<TFolderEx&, int> bClrText_,
+                    Value aAlign_, bool lAdjust_, Opt<int> nSeparator_, Opt<int> nOption_,
+                    std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup_, bool lStretch_,
+                    Opt<std::string> cLayout, Callback<TFolderEx&, int, int> bBmpAction_,
+                    Opt<int> nBright_, KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:Redefine", nCalledFrom);
     if (!oParent) oParent = GETWNDDEFAULT();
     if (!TakePrompts(std::move(aPrompts_))) return *this;
     nId = nId_;
@@ -244,7 +248,8 @@ TFolderEx& TFolderEx::Redefine(Opt<std::uint64_t> nId_, std::shared_ptr<TWindow>
 }
 
 void TFolderEx::Initiate(Handle hDlg) {
-    TControl::Initiate(hDlg);
+    KvScope scope("TFolderEx:Initiate");
+    TControl::Initiate(scope.At(hDlg)); // overridden: it takes no place of its call
     pf::set_window_long(hWnd, GWL_STYLE, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
     UpdateRegion();
     Default();
@@ -332,7 +337,8 @@ void TFolderEx::ChangeOrder() {
 
 void TFolderEx::SetLayOut(int nLayout, Opt<GradientDesc> aSel, Opt<GradientDesc> aUnsel,
                           Opt<GradientDesc> aOverUnsel, Opt<GradientDesc> aOver,
-                          Opt<GradientDesc> aDis) {
+                          Opt<GradientDesc> aDis, KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:SetLayOut", nCalledFrom);
     nLayOut = static_cast<int>(layout_from_code(nLayout));
     if (oFont) std::exchange(oFont, nullptr)->End();
     MakeFont();
@@ -440,7 +446,8 @@ void TFolderEx::DeleteBitmaps() {
         drop(h);
 }
 
-void TFolderEx::LoadBitmaps(Value aSources) {
+void TFolderEx::LoadBitmaps(Value aSources, KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:LoadBitmaps", nCalledFrom);
     aSources = CHECKARRAY(aSources);
     ValueList sources = aSources.AsList();
     if (static_cast<int>(sources.size()) < TabCount())
@@ -467,7 +474,8 @@ void TFolderEx::LoadBitmaps(Value aSources) {
     }
 }
 
-void TFolderEx::SetBitmap(const Value& xSource, Opt<int> n_) {
+void TFolderEx::SetBitmap(const Value& xSource, Opt<int> n_, KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:SetBitmap", nCalledFrom);
     const int n = n_.value_or(nOption);
     if (!ValidTab(n)) return;
     const auto i = static_cast<std::size_t>(n - 1);
@@ -480,7 +488,8 @@ void TFolderEx::SetBitmap(const Value& xSource, Opt<int> n_) {
     aBrightBmp[i] = h ? BRIGHTIMG(0, h, 40, aHasAlpha[i]) : 0;
 }
 
-void TFolderEx::SetBrightBmp(const Value& xSource, Opt<int> n_) {
+void TFolderEx::SetBrightBmp(const Value& xSource, Opt<int> n_, KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:SetBrightBmp", nCalledFrom);
     const int n = n_.value_or(nOption);
     if (!ValidTab(n)) return;
     const auto i = static_cast<std::size_t>(n - 1);
@@ -511,7 +520,8 @@ HResult TFolderEx::Destroy() {
 
 // ---- painting ------------------------------------------------------------------------------
 
-Handle TFolderEx::SetFldColors(TFolderEx& f, int n) {
+Handle TFolderEx::SetFldColors(TFolderEx& f, int n, KvCallLine nCalledFrom) {
+    KvScope scope("TFolderEx:SetFldColors", nCalledFrom);
     if (!f.ValidTab(n)) return 0;
     const auto i = static_cast<std::size_t>(n - 1);
     const GradientDesc* grad;

@@ -71,18 +71,17 @@ public:
     GradientDesc aGradSel, aGradOver, aGradUnsel, aGradOverUnsel, aGradDis;
 
     // ---- construction --------------------------------------------------------------------
-    TFolderEx& New(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
-                   Opt<int> nWidth = std::nullopt, Opt<int> nHeight = std::nullopt,
-                   std::shared_ptr<TWindow> oWnd = nullptr, Value aBitmaps = {},
-                   bool lPixel = false, bool lDesign = false, Value aPrompts = {},
-                   Opt<int> nFolderHeight = std::nullopt, Value aHelps = {},
-                   Opt<int> nRound = std::nullopt, Callback<int, int, TFolderEx&> bAction = {},
-                   Callback<TFolderEx&, int> bClrTabs = {}, Callback<TFolderEx&, int> bClrText = {},
-                   Value aAlign = {}, bool lAdjust = false, Opt<int> nSeparator = std::nullopt,
-                   Opt<int> nOption = std::nullopt,
-                   std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup = {},
-                   bool lStretch = false, Opt<std::string> cLayout = std::nullopt,
-                   Callback<TFolderEx&, int, int> bBmpAction = {}, Opt<int> nBright = std::nullopt);
+    TFolderEx&
+    New(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt, Opt<int> nWidth = std::nullopt,
+        Opt<int> nHeight = std::nullopt, std::shared_ptr<TWindow> oWnd = nullptr,
+        Value aBitmaps = {}, bool lPixel = false, bool lDesign = false, Value aPrompts = {},
+        Opt<int> nFolderHeight = std::nullopt, Value aHelps = {}, Opt<int> nRound = std::nullopt,
+        Callback<int, int, TFolderEx&> bAction = {}, Callback<TFolderEx&, int> bClrTabs = {},
+        Callback<TFolderEx&, int> bClrText = {}, Value aAlign = {}, bool lAdjust = false,
+        Opt<int> nSeparator = std::nullopt, Opt<int> nOption = std::nullopt,
+        std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup = {}, bool lStretch = false,
+        Opt<std::string> cLayout = std::nullopt, Callback<TFolderEx&, int, int> bBmpAction = {},
+        Opt<int> nBright = std::nullopt, KvCallLine nCalledFrom = {});
     // A folder defined in a dialog that is not created yet: the dialog makes its window and
     // completes it (Initiate). One page per entry of aResNames, each from that dialog resource.
     TFolderEx&
@@ -94,7 +93,8 @@ public:
              Opt<int> nSeparator = std::nullopt, Opt<int> nOption = std::nullopt,
              std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup = {},
              bool lStretch = false, Opt<std::string> cLayout = std::nullopt,
-             Callback<TFolderEx&, int, int> bBmpAction = {}, Opt<int> nBright = std::nullopt);
+             Callback<TFolderEx&, int, int> bBmpAction = {}, Opt<int> nBright = std::nullopt,
+             KvCallLine nCalledFrom = {});
     void Initiate(Handle hDlg) override;
     void Default() override;
 
@@ -104,7 +104,8 @@ public:
     void SetLayOut(int nLayout, Opt<GradientDesc> aSel = std::nullopt,
                    Opt<GradientDesc> aUnsel = std::nullopt,
                    Opt<GradientDesc> aOverUnsel = std::nullopt,
-                   Opt<GradientDesc> aOver = std::nullopt, Opt<GradientDesc> aDis = std::nullopt);
+                   Opt<GradientDesc> aOver = std::nullopt, Opt<GradientDesc> aDis = std::nullopt,
+                   KvCallLine nCalledFrom = {});
     HResult ReSize(Opt<int> nSizeType = std::nullopt, Opt<int> nWidth = std::nullopt,
                    Opt<int> nHeight = std::nullopt) override;
     void SetOption(int n) override;
@@ -131,10 +132,10 @@ public:
                       Opt<GradientDesc> aOver = std::nullopt,
                       Opt<GradientDesc> aDis = std::nullopt);
     // The default tab brush: a gradient pattern brush for tab n in its state.
-    static Handle SetFldColors(TFolderEx& oFolder, int n);
-    void LoadBitmaps(Value aSources);
-    void SetBitmap(const Value& xSource, Opt<int> n = std::nullopt);
-    void SetBrightBmp(const Value& xSource, Opt<int> n = std::nullopt);
+    static Handle SetFldColors(TFolderEx& oFolder, int n, KvCallLine nCalledFrom = {});
+    void LoadBitmaps(Value aSources, KvCallLine nCalledFrom = {});
+    void SetBitmap(const Value& xSource, Opt<int> n = std::nullopt, KvCallLine nCalledFrom = {});
+    void SetBrightBmp(const Value& xSource, Opt<int> n = std::nullopt, KvCallLine nCalledFrom = {});
     Opt<int> SetAlphaLevel(int n, int nLevel);
     void UpdateRegion();
     HResult Destroy() override;
@@ -167,7 +168,7 @@ private:
     // Page i, from the resource cResName or, when absent, built here with the given size.
     void MakePage(int i, const Value& cResName, int nPageHeight, int nPageWidth);
     void DeleteBitmaps();
-    void MakeFont();
+    void MakeFont(KvCallLine nCalledFrom = {});
     Color TextColor(int n);
     void DrawTabText(Handle hDC, int n, RectList aRect);
     void DrawTabBitmap(Handle hDC, int n, bool lHover);

@@ -94,9 +94,9 @@ std::shared_ptr<TFont> TFont::New(Opt<std::string> cFaceName, Opt<int> nWidth, O
                                   Opt<int> nOrientation, Opt<int> nWeight, Opt<bool> lItalic,
                                   Opt<bool> lUnderline, Opt<bool> lStrikeOut, Opt<int> nCharSet,
                                   Opt<int> nOutPrecision, Opt<int> nClipPrecision,
-                                  Opt<int> nQuality, std::shared_ptr<TObject> oDevice,
-                                  Opt<int> nPitchFamily) {
-    KvScope scope("TFont:New");
+                                  Opt<int> nQuality, std::shared_ptr<TDevice> oDevice,
+                                  Opt<int> nPitchFamily, KvCallLine nCalledFrom) {
+    KvScope scope("TFont:New", nCalledFrom);
     std::string face = cFaceName.value_or("SYSTEM_FONT");
     int height = nHeight.value_or(14);
     int weight = nWeight.value_or(0);
@@ -150,8 +150,7 @@ std::shared_ptr<TFont> TFont::New(Opt<std::string> cFaceName, Opt<int> nWidth, O
         o->nPitchFamily = nPitchFamily.value_or(0);
     }
     o->hFontOld = 0;
-    // Printer devices are not part of the framework yet: heights are taken as given.
-    (void)oDevice;
+    if (oDevice) o->nInpHeight = oDevice->Scaled(o->nInpHeight.value_or(0));
 
     for (const auto& f : aFonts())
         if (same_key(*f, *o)) {
@@ -216,8 +215,8 @@ void TFont::End() {
     remove_from_cache(this);
 }
 
-std::shared_ptr<TFont> TFont::Choose(Color* pColor) {
-    KvScope scope("TFont:Choose");
+std::shared_ptr<TFont> TFont::Choose(Color* pColor, KvCallLine nCalledFrom) {
+    KvScope scope("TFont:Choose", nCalledFrom);
     const auto self = std::static_pointer_cast<TFont>(weak_from_this().lock());
     const LogFontDesc current = description_of(*this);
     const auto chosen = pColor ? CHOOSEFONT(current, pColor) : CHOOSEFONT(current);
@@ -262,43 +261,49 @@ int TFont::nHeight() const {
     return std::abs(nInpHeight.value_or(0));
 }
 
-std::shared_ptr<TFont> TFont::nWidth(int n) const {
-    KvScope scope("TFont:nWidth");
+std::shared_ptr<TFont> TFont::nWidth(int n, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:nWidth", nCalledFrom);
     return New(cFaceName, n, nInpHeight, false, lBold, nEscapement, nOrientation, nWeight, lItalic,
                lUnderline, lStrikeOut, nCharSet, nOutPrecision, nClipPrecision, nQuality, nullptr,
                nPitchFamily);
 }
 
-std::shared_ptr<TFont> TFont::nHeight(int n) const {
-    KvScope scope("TFont:nHeight");
+std::shared_ptr<TFont> TFont::nHeight(int n, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:nHeight", nCalledFrom);
     return New(cFaceName, nInpWidth, n, false, lBold, nEscapement, nOrientation, nWeight, lItalic,
                lUnderline, lStrikeOut, nCharSet, nOutPrecision, nClipPrecision, nQuality, nullptr,
                nPitchFamily);
 }
 
-std::shared_ptr<TFont> TFont::Bold(bool lOn) const {
+std::shared_ptr<TFont> TFont::Bold(bool lOn, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:Bold", nCalledFrom);
     return Modify(std::nullopt, lOn);
 }
 
-std::shared_ptr<TFont> TFont::Italic(bool lOn) const {
+std::shared_ptr<TFont> TFont::Italic(bool lOn, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:Italic", nCalledFrom);
     return Modify(std::nullopt, std::nullopt, lOn);
 }
 
-std::shared_ptr<TFont> TFont::Underline(bool lOn) const {
+std::shared_ptr<TFont> TFont::Underline(bool lOn, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:Underline", nCalledFrom);
     return Modify(std::nullopt, std::nullopt, std::nullopt, lOn);
 }
 
-std::shared_ptr<TFont> TFont::StrikeOut(bool lOn) const {
+std::shared_ptr<TFont> TFont::StrikeOut(bool lOn, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:StrikeOut", nCalledFrom);
     return Modify(std::nullopt, std::nullopt, std::nullopt, std::nullopt, lOn);
 }
 
-std::shared_ptr<TFont> TFont::Escapement(Opt<int> nAngle) const {
+std::shared_ptr<TFont> TFont::Escapement(Opt<int> nAngle, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:Escapement", nCalledFrom);
     const int angle = nAngle.value_or(nEscapement.value_or(0));
     return Modify(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                   angle % 3600);
 }
 
-std::shared_ptr<TFont> TFont::Rotate(int nAngle) const {
+std::shared_ptr<TFont> TFont::Rotate(int nAngle, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:Rotate", nCalledFrom);
     std::int64_t sum = std::int64_t{nEscapement.value_or(0)} + nAngle;
     if (sum < 0) sum += (-sum + 3599) / 3600 * 3600;
     return Escapement(static_cast<int>(sum % 3600));
@@ -306,8 +311,8 @@ std::shared_ptr<TFont> TFont::Rotate(int nAngle) const {
 
 std::shared_ptr<TFont> TFont::Modify(Opt<int> nHeight, Opt<bool> lBold, Opt<bool> lItalic,
                                      Opt<bool> lUnderline, Opt<bool> lStrikeOut,
-                                     Opt<int> nEscapement) const {
-    KvScope scope("TFont:Modify");
+                                     Opt<int> nEscapement, KvCallLine nCalledFrom) const {
+    KvScope scope("TFont:Modify", nCalledFrom);
     return New(cFaceName, 0, nHeight ? nHeight : nInpHeight, false, lBold.value_or(this->lBold),
                nEscapement ? nEscapement : this->nEscapement, nOrientation, std::nullopt,
                lItalic.value_or(this->lItalic), lUnderline.value_or(this->lUnderline),

@@ -57,7 +57,7 @@ void TIconCtrl::Initiate(Handle hDlg) {
     if (hWnd) pf::send_message(hWnd, pf::static_msg::set_icon, hIcon, 0);
 }
 
-HResult TIconCtrl::Colors(Handle) {
+HResult TIconCtrl::Colors(Handle, KvCallLine) {
     // No background of its own: the dialog shows around the picture.
     return LResult{pf::stock_object(pf::stock::null_brush)};
 }

@@ -25,7 +25,7 @@ public:
     TIconCtrl& New(int nTop, int nLeft, const Value& xIcon, std::shared_ptr<TWindow> oWnd);
     // The picture of an icon request, or 0.
     static Handle LoadIcon(const Value& xIcon);
-    HResult Colors(Handle hDC) override;
+    HResult Colors(Handle hDC, KvCallLine = {}) override;
     HResult Destroy() override;
     void Initiate(Handle hDlg) override;
     std::string cToChar(Opt<std::string> cClass = std::nullopt) override;

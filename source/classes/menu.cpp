@@ -2,6 +2,7 @@
 
 #include "classes/window.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/menu.h"
 #include "platform/window_system.h"
 #include "winapi/bitmaps.h"
@@ -165,8 +166,9 @@ std::shared_ptr<TMenuItem> TMenuItem::New(Opt<std::string> cPrompt, Opt<std::str
                                           bool lChecked, bool lActive, MenuAction bAction,
                                           const std::string& cBmpFile, Opt<std::string> cResName,
                                           Opt<int> nVKState, Opt<int> nVirtKey, bool lHelp,
-                                          Opt<int> nHelpId, Callback<TMenuItem&> bWhen,
-                                          bool lBreak) {
+                                          Opt<int> nHelpId, Callback<TMenuItem&> bWhen, bool lBreak,
+                                          KvCallLine nCalledFrom) {
+    KvScope scope("TMenuItem:New", nCalledFrom);
     auto o = std::make_shared<TMenuItem>();
     o->cPrompt = std::move(cPrompt);
     o->cMsg = std::move(cMsg);
@@ -667,7 +669,9 @@ std::shared_ptr<TMenuItem> MENUADDITEM(Opt<std::string> cPrompt, Opt<std::string
                                        Opt<std::string> cBmpFile, Opt<std::string> cResName,
                                        const Value&, MenuAction bAction2, Opt<int> nVKState,
                                        Opt<int> nVirtKey, Opt<bool> lHelp, Opt<int> nHelpId,
-                                       Callback<TMenuItem&> bWhen, Opt<bool> lBreak) {
+                                       Callback<TMenuItem&> bWhen, Opt<bool> lBreak,
+                                       KvCallLine nCalledFrom) {
+    KvScope scope("MENUADDITEM", nCalledFrom);
     Builder& b = builder();
     if (b.stack.empty()) return nullptr; // no build is open: nothing to add to
     if (bAction2) bAction = std::move(bAction2);

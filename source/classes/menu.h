@@ -87,7 +87,8 @@ public:
         bool lChecked = false, bool lActive = true, MenuAction bAction = {},
         const std::string& cBmpFile = "", Opt<std::string> cResName = std::nullopt,
         Opt<int> nVKState = std::nullopt, Opt<int> nVirtKey = std::nullopt, bool lHelp = false,
-        Opt<int> nHelpId = std::nullopt, Callback<TMenuItem&> bWhen = {}, bool lBreak = false);
+        Opt<int> nHelpId = std::nullopt, Callback<TMenuItem&> bWhen = {}, bool lBreak = false,
+        KvCallLine nCalledFrom = {});
 
     // ---- data members --------------------------------------------------------------------
     Opt<std::string> cPrompt; // absent with no bitmap: a separator
@@ -234,7 +235,7 @@ MENUADDITEM(Opt<std::string> cPrompt = std::nullopt, Opt<std::string> cMsg = std
             MenuAction bAction2 = {}, Opt<int> nVKState = std::nullopt,
             Opt<int> nVirtKey = std::nullopt, Opt<bool> lHelp = std::nullopt,
             Opt<int> nHelpId = std::nullopt, Callback<TMenuItem&> bWhen = {},
-            Opt<bool> lBreak = std::nullopt);
+            Opt<bool> lBreak = std::nullopt, KvCallLine nCalledFrom = {});
 // Closes the description opened by the last MENUBEGIN and answers its menu; a nested menu
 // becomes the submenu of the enclosing level's last item. Nothing when no build is open.
 std::shared_ptr<TMenu> MENUEND();

@@ -2,6 +2,7 @@
 
 #include "classes/brush.h"
 #include "classes/font.h"
+#include "function/resources.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
@@ -33,7 +34,9 @@ TSay& TSay::New(Opt<int> nRow, Opt<int> nCol, Callback<> bText, std::shared_ptr<
                 Opt<std::string> cPicture_, std::shared_ptr<TFont> oFont_, bool lCentered,
                 bool lRight, bool lBorder, bool lPixels, Opt<Color> nClrText_, Opt<Color> nClrBack_,
                 Opt<int> nWidth_, Opt<int> nHeight_, bool lDesign_, bool lUpdate_, bool lShaded,
-                bool lBox, bool lRaised, bool lAdjust_, bool lTransparent_) {
+                bool lBox, bool lRaised, bool lAdjust_, bool lTransparent_,
+                KvCallLine nCalledFrom) {
+    KvScope scope("TSay:New", nCalledFrom);
     if (!oParent) oParent = GETWNDDEFAULT();
     l3DFrame = lShaded || lBox || lRaised;
     bGet = bText ? std::move(bText) : Callback<>([] { return std::string(); });
@@ -101,7 +104,8 @@ TSay& TSay::New(Opt<int> nRow, Opt<int> nCol, Callback<> bText, std::shared_ptr<
 TSay& TSay::ReDefine(Opt<std::uint64_t> nId_, Callback<> bText, std::shared_ptr<TWindow> oParent,
                      Opt<std::string> cPicture_, Opt<Color> nClrText_, Opt<Color> nClrBack_,
                      bool lUpdate_, std::shared_ptr<TFont> oFont_, bool lTransparent_,
-                     bool lAdjust_) {
+                     bool lAdjust_, KvCallLine nCalledFrom) {
+    KvScope scope("TSay:ReDefine", nCalledFrom);
     if (!oParent) oParent = GETWNDDEFAULT();
     l3DFrame = false;
     nId = nId_;
@@ -129,7 +133,8 @@ TSay& TSay::ReDefine(Opt<std::uint64_t> nId_, Callback<> bText, std::shared_ptr<
 }
 
 void TSay::Initiate(Handle hDlg) {
-    TControl::Initiate(hDlg);
+    KvScope scope("TSay:Initiate");
+    TControl::Initiate(scope.At(hDlg)); // overridden: it takes no place of its call
     if (!ISAPPTHEMED() && lTransparent.value_or(false) && oWnd && oWnd->oBrush &&
         oWnd->oBrush->hBitmap && oBrush)
         SetBrush(oWnd->oBrush);

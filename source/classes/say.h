@@ -28,13 +28,13 @@ public:
               Opt<Color> nClrBack = std::nullopt, Opt<int> nWidth = std::nullopt,
               Opt<int> nHeight = std::nullopt, bool lDesign = false, bool lUpdate = false,
               bool lShaded = false, bool lBox = false, bool lRaised = false, bool lAdjust = false,
-              bool lTransparent = false);
+              bool lTransparent = false, KvCallLine nCalledFrom = {});
     TSay& ReDefine(Opt<std::uint64_t> nId, Callback<> bText = {},
                    std::shared_ptr<TWindow> oWnd = nullptr,
                    Opt<std::string> cPicture = std::nullopt, Opt<Color> nClrText = std::nullopt,
                    Opt<Color> nClrBack = std::nullopt, bool lUpdate = false,
                    std::shared_ptr<TFont> oFont = nullptr, bool lTransparent = false,
-                   bool lAdjust = false);
+                   bool lAdjust = false, KvCallLine nCalledFrom = {});
 
     void Initiate(Handle hDlg) override;
     void Default() override;

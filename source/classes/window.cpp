@@ -4,6 +4,7 @@
 #include "classes/font.h"
 #include "classes/icon.h"
 #include "function/errsys.h"
+#include "function/resources.h"
 #include "platform/gdi.h"
 #include "platform/gfx/bmp.h"
 #include "platform/window_system.h"
@@ -88,7 +89,8 @@ TWindow& TWindow::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
                       Opt<bool> lHScroll, Opt<Color> nClrFore, Opt<Color> nClrBack,
                       std::shared_ptr<TObject> oCursor_, Opt<std::string> cBorder,
                       Opt<bool> lSysMenu, Opt<bool> lCaption, Opt<bool> lMin, Opt<bool> lMax,
-                      Opt<bool> lPixel) {
+                      Opt<bool> lPixel, KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:New", nCalledFrom);
     std::uint32_t style = nStyle_.value_or(0);
     if (style == 0)
         style = BuildStyle(lVScroll.value_or(false), lHScroll.value_or(false),
@@ -125,7 +127,8 @@ std::shared_ptr<TObject> IconArg::Resolve() const {
 
 // ---- native window -------------------------------------------------------------------------
 
-void TWindow::Register(Opt<std::uint32_t> nClsStyle) {
+void TWindow::Register(Opt<std::uint32_t> nClsStyle, KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:Register", nCalledFrom);
     if (lRegistered() && pf::class_info(ClassName())) return;
     std::uint32_t style = nClsStyle.value_or(CS_VREDRAW | CS_HREDRAW);
     if (!nClrPane) nClrPane = GETSYSCOLOR(5);
@@ -151,7 +154,8 @@ void TWindow::Register(Opt<std::uint32_t> nClsStyle) {
     SetRegistered(ok);
 }
 
-void TWindow::Create(Opt<std::string> cClsName) {
+void TWindow::Create(Opt<std::string> cClsName, KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:Create", nCalledFrom);
     const std::string cls = cClsName.value_or(ClassName());
     if (!cCaption) cCaption = "";
     if (!nStyle) nStyle = WS_OVERLAPPEDWINDOW;
@@ -349,7 +353,8 @@ void TWindow::Activate(Opt<std::string> cShow, Callback<int, int, int, TWindow&>
                        ScrollAction, ScrollAction, ScrollAction, ScrollAction, ScrollAction,
                        ScrollAction, Callback<TWindow&> bValid_,
                        Callback<int, int, const std::vector<std::string>&> bDropFiles_,
-                       Callback<int, int, int, TWindow&>) {
+                       Callback<int, int, int, TWindow&>, KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:Activate", nCalledFrom);
     const std::string show = cShow.value_or("NORMAL");
     nResult = Value{};
     lValidating = false;
@@ -410,8 +415,9 @@ void TWindow::Center(std::shared_ptr<TWindow> oRef) {
 
 // ---- colours, brush, font, icon ------------------------------------------------------------
 
-void TWindow::SetColor(Opt<Color> nClrFore, Opt<Color> nClrBack,
-                       std::shared_ptr<TBrush> oNewBrush) {
+void TWindow::SetColor(Opt<Color> nClrFore, Opt<Color> nClrBack, std::shared_ptr<TBrush> oNewBrush,
+                       KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:SetColor", nCalledFrom);
     if (nClrFore) nClrText = *nClrFore;
     if (nClrBack) nClrPane = *nClrBack;
     // The new share is taken before the old one is given back: passing the current brush must
@@ -428,7 +434,9 @@ void TWindow::SetColor(Opt<Color> nClrFore, Opt<Color> nClrBack,
     if (old) old->End();
 }
 
-void TWindow::SetColor(const std::string& cColors, std::shared_ptr<TBrush> oNewBrush) {
+void TWindow::SetColor(const std::string& cColors, std::shared_ptr<TBrush> oNewBrush,
+                       KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:SetColor", nCalledFrom);
     SetColor(NGETFORERGB(cColors), NGETBACKRGB(cColors), std::move(oNewBrush));
 }
 
@@ -440,7 +448,8 @@ void TWindow::SetBrush(std::shared_ptr<TBrush> oNewBrush) {
     Refresh();
 }
 
-std::shared_ptr<TFont> TWindow::GetFont() {
+std::shared_ptr<TFont> TWindow::GetFont(KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:GetFont", nCalledFrom);
     if (!oFont && oWnd && oWnd->oFont) {
         oFont = oWnd->oFont;
         if (hWnd) pf::send_message(hWnd, WM_SETFONT, oFont->hFont, 0);
@@ -472,7 +481,8 @@ void TWindow::SetFont(std::shared_ptr<TFont> oNewFont) {
     if (old) old->End();
 }
 
-void TWindow::SelFont() {
+void TWindow::SelFont(KvCallLine nCalledFrom) {
+    KvScope scope("TWindow:SelFont", nCalledFrom);
     std::shared_ptr<TFont> base = oFont;
     const bool made = !base;
     if (made) base = TFont::New();

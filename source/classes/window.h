@@ -225,14 +225,15 @@ public:
                  std::shared_ptr<TObject> oCursor = nullptr,
                  Opt<std::string> cBorder = std::nullopt, Opt<bool> lSysMenu = std::nullopt,
                  Opt<bool> lCaption = std::nullopt, Opt<bool> lMin = std::nullopt,
-                 Opt<bool> lMax = std::nullopt, Opt<bool> lPixel = std::nullopt);
+                 Opt<bool> lMax = std::nullopt, Opt<bool> lPixel = std::nullopt,
+                 KvCallLine nCalledFrom = {});
     // The style New builds when given none.
     static std::uint32_t BuildStyle(bool lVScroll, bool lHScroll, const std::string& cBorder,
                                     bool lSysMenu, bool lCaption, bool lMin, bool lMax);
 
     // ---- native window -------------------------------------------------------------------
-    virtual void Register(Opt<std::uint32_t> nClsStyle = std::nullopt);
-    virtual void Create(Opt<std::string> cClsName = std::nullopt);
+    virtual void Register(Opt<std::uint32_t> nClsStyle = std::nullopt, KvCallLine nCalledFrom = {});
+    virtual void Create(Opt<std::string> cClsName = std::nullopt, KvCallLine nCalledFrom = {});
     virtual void Link(bool lSubclass = true);
     virtual void UnLink();
     // Routes one native message to a handler method.
@@ -304,19 +305,18 @@ public:
     // are stored as the members of the same name (bMoved, bResized, bKeyDown, bInit and
     // bLButtonUp are expected in their members already: the caller passes the members).
     using ScrollAction = Callback<>;
-    virtual void Activate(Opt<std::string> cShow = std::nullopt,
-                          Callback<int, int, int, TWindow&> bLClicked = {},
-                          Callback<int, int, int, TWindow&> bRClicked = {},
-                          Callback<int, int> bMoved = {},
-                          Callback<Opt<int>, Opt<int>, Opt<int>> bResized = {},
-                          Callback<Handle, const std::string&, TWindow&> bPainted = {},
-                          Callback<int, std::int64_t> bKeyDown = {}, Callback<TWindow&> bInit = {},
-                          ScrollAction bUp = {}, ScrollAction bDown = {}, ScrollAction bPgUp = {},
-                          ScrollAction bPgDn = {}, ScrollAction bLeft = {},
-                          ScrollAction bRight = {}, ScrollAction bPgLeft = {},
-                          ScrollAction bPgRight = {}, Callback<TWindow&> bValid = {},
-                          Callback<int, int, const std::vector<std::string>&> bDropFiles = {},
-                          Callback<int, int, int, TWindow&> bLButtonUp = {});
+    virtual void
+    Activate(Opt<std::string> cShow = std::nullopt,
+             Callback<int, int, int, TWindow&> bLClicked = {},
+             Callback<int, int, int, TWindow&> bRClicked = {}, Callback<int, int> bMoved = {},
+             Callback<Opt<int>, Opt<int>, Opt<int>> bResized = {},
+             Callback<Handle, const std::string&, TWindow&> bPainted = {},
+             Callback<int, std::int64_t> bKeyDown = {}, Callback<TWindow&> bInit = {},
+             ScrollAction bUp = {}, ScrollAction bDown = {}, ScrollAction bPgUp = {},
+             ScrollAction bPgDn = {}, ScrollAction bLeft = {}, ScrollAction bRight = {},
+             ScrollAction bPgLeft = {}, ScrollAction bPgRight = {}, Callback<TWindow&> bValid = {},
+             Callback<int, int, const std::vector<std::string>&> bDropFiles = {},
+             Callback<int, int, int, TWindow&> bLButtonUp = {}, KvCallLine nCalledFrom = {});
     void Iconize();
     void ToolWindow();
     void Shadow();
@@ -325,13 +325,14 @@ public:
 
     // ---- colours, brush, font, icon ------------------------------------------------------
     virtual void SetColor(Opt<Color> nClrFore, Opt<Color> nClrBack,
-                          std::shared_ptr<TBrush> oBrush = nullptr);
+                          std::shared_ptr<TBrush> oBrush = nullptr, KvCallLine nCalledFrom = {});
     // The same with a colour attribute text ("W+/B") giving both colours.
-    void SetColor(const std::string& cColors, std::shared_ptr<TBrush> oBrush = nullptr);
+    void SetColor(const std::string& cColors, std::shared_ptr<TBrush> oBrush = nullptr,
+                  KvCallLine nCalledFrom = {});
     virtual void SetBrush(std::shared_ptr<TBrush> oBrush);
-    virtual std::shared_ptr<TFont> GetFont();
+    virtual std::shared_ptr<TFont> GetFont(KvCallLine nCalledFrom = {});
     virtual void SetFont(std::shared_ptr<TFont> oFont);
-    void SelFont();
+    void SelFont(KvCallLine nCalledFrom = {});
     // Lets the user choose the text colour (lFore) or the background colour in the colour
     // dialog; a choice is applied with SetColor. Repaints either way.
     void SelColor(bool lFore = false);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <string>
@@ -16,8 +17,13 @@ namespace korvel {
 
 namespace {
 
-std::vector<KvCallFrame>& frames() {
-    static std::vector<KvCallFrame> f;
+struct Frame {
+    KvCallFrame frame;
+    const char* file = ""; // the source file of the frame's routine, as the compiler names it
+};
+
+std::vector<Frame>& frames() {
+    static std::vector<Frame> f;
     return f;
 }
 
@@ -65,25 +71,73 @@ std::string number_text(double n) {
 
 // ---- call chain ----------------------------------------------------------------------------
 
+namespace {
+
+bool same_file(const char* a, const char* b) {
+    return a == b || std::strcmp(a, b) == 0;
+}
+
+// The frame a call made at `at` stands for: the innermost frame when the call is written in its
+// file, otherwise a frame named after the file of the call.
+bool call_is_in_top_frame(const KvCallLine& at) {
+    return !frames().empty() && same_file(frames().back().file, at.cFile);
+}
+
+void append(std::string& chain, const std::string& name, unsigned line) {
+    if (!chain.empty()) chain += "->";
+    chain += name;
+    chain += '(';
+    chain += std::to_string(line);
+    chain += ')';
+}
+
+void push(std::string name, unsigned line, const char* file) {
+    frames().push_back(Frame{KvCallFrame{std::move(name), base_name(file), line}, file});
+}
+
+} // namespace
+
 KvScope::KvScope(std::string_view cName, unsigned nLine, const char* cFile)
     : nUncaught_(std::uncaught_exceptions()) {
     // Frames an exception left belong to an error already handled once ordinary work goes on.
     if (nUncaught_ == 0) unwound().clear();
-    frames().push_back(KvCallFrame{std::string(cName), base_name(cFile), nLine});
+    push(std::string(cName), nLine, cFile);
+    nPushed = 1;
+}
+
+KvScope::KvScope(std::string_view cName, KvCallLine nCalledFrom, unsigned nLine, const char* cFile)
+    : nUncaught_(std::uncaught_exceptions()) {
+    if (nUncaught_ == 0) unwound().clear();
+    if (call_is_in_top_frame(nCalledFrom)) {
+        frames().back().frame.nLine = nCalledFrom.nLine;
+    } else {
+        push(base_name(nCalledFrom.cFile), nCalledFrom.nLine, nCalledFrom.cFile);
+        ++nPushed;
+    }
+    push(std::string(cName), nLine, cFile);
+    ++nPushed;
+}
+
+void KvScope::SetLine(unsigned nLine) {
+    if (nPushed > 0 && !frames().empty()) frames().back().frame.nLine = nLine;
 }
 
 KvScope::~KvScope() {
-    if (frames().empty()) return;
-    // A frame left because an exception passes through keeps its place in the error's story.
-    if (std::uncaught_exceptions() > nUncaught_)
-        unwound().push_back(frames().back());
-    else if (nUncaught_ == 0)
+    // Frames left because an exception passes through keep their place in the error's story.
+    const bool unwinding = std::uncaught_exceptions() > nUncaught_;
+    if (!unwinding && nUncaught_ == 0)
         unwound().clear(); // (a scope that lives inside a destructor during unwinding keeps them)
-    frames().pop_back();
+    for (; nPushed > 0 && !frames().empty(); --nPushed) {
+        if (unwinding) unwound().push_back(frames().back().frame);
+        frames().pop_back();
+    }
 }
 
 std::vector<KvCallFrame> KvCallFrames() {
-    return {frames().rbegin(), frames().rend()};
+    std::vector<KvCallFrame> out;
+    for (auto it = frames().rbegin(); it != frames().rend(); ++it)
+        out.push_back(it->frame);
+    return out;
 }
 
 std::vector<KvCallFrame> KvTakeUnwoundFrames() {
@@ -93,22 +147,32 @@ std::vector<KvCallFrame> KvTakeUnwoundFrames() {
 std::string KvCallChain() {
     std::string chain;
     const auto& f = frames();
-    for (auto it = f.rbegin(); it != f.rend(); ++it) {
-        if (!chain.empty()) chain += "->";
-        chain += it->cName;
-        chain += '(';
-        chain += std::to_string(it->nLine);
-        chain += ')';
+    for (auto it = f.rbegin(); it != f.rend(); ++it)
+        append(chain, it->frame.cName, it->frame.nLine);
+    return chain;
+}
+
+std::string KvCallChain(KvCallLine nCallLine) {
+    std::string chain;
+    const auto& f = frames();
+    auto it = f.rbegin();
+    if (call_is_in_top_frame(nCallLine)) {
+        append(chain, it->frame.cName, nCallLine.nLine);
+        ++it;
+    } else {
+        append(chain, base_name(nCallLine.cFile), nCallLine.nLine);
     }
+    for (; it != f.rend(); ++it)
+        append(chain, it->frame.cName, it->frame.nLine);
     return chain;
 }
 
 // ---- registry ------------------------------------------------------------------------------
 
-void KVADDRESOURCE(Handle hHandle, const std::string& cType) {
+void KVADDRESOURCE(Handle hHandle, const std::string& cType, KvCallLine nCalledFrom) {
     // A failed creation has nothing to record (the report skips 0 handles anyway).
     if (hHandle == 0) return;
-    registry().push_back(ResourceEntry{cType, hHandle, KvCallChain()});
+    registry().push_back(ResourceEntry{cType, hHandle, KvCallChain(nCalledFrom)});
 }
 
 void KVDELRESOURCE(Handle hHandle) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -1047,33 +1048,43 @@ Rect ordered(int l, int t, int r, int b) {
     return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
 
+// The largest corner ellipse a rounded or elliptic region takes, as the engine's other geometry
+// limits: one taller or wider is bad geometry and gives an empty region.
+constexpr int kMaxCorner = 1 << 20;
+
 // The pixels inside an ellipse-cornered rectangle: the corners are quarters of an ellipse
-// `cw` wide and `ch` high.
+// `cw` wide and `ch` high. Only the rows of the corners are listed one by one; the straight
+// part between them is one rectangle, whatever its height.
 gfx::Region round_region(const Rect& r, int cw, int ch, bool full_ellipse) {
     gfx::Region out;
     if (r.empty()) return out;
-    cw = full_ellipse ? r.width() : std::clamp(std::abs(cw), 0, r.width());
-    ch = full_ellipse ? r.height() : std::clamp(std::abs(ch), 0, r.height());
+    cw = full_ellipse ? r.width() : std::clamp(saturate(std::llabs(cw)), 0, r.width());
+    ch = full_ellipse ? r.height() : std::clamp(saturate(std::llabs(ch)), 0, r.height());
     if (cw < 2 || ch < 2) return gfx::Region(r);
+    if (cw > kMaxCorner || ch > kMaxCorner) return out;
     const double a = cw / 2.0, b = ch / 2.0;
+    const double top_center = r.top + b, bottom_center = r.bottom - b;
     std::vector<Rect> rows;
-    for (int y = r.top; y < r.bottom; ++y) {
+    auto corner_row = [&](int y) {
         const double cy = y + 0.5;
-        double inset = 0;
-        const double top_center = r.top + b, bottom_center = r.bottom - b;
-        double dy = 0;
-        if (cy < top_center)
-            dy = top_center - cy;
-        else if (cy > bottom_center)
-            dy = cy - bottom_center;
-        if (dy > 0) {
-            const double t = 1.0 - (dy * dy) / (b * b);
-            inset = t <= 0 ? a : a - a * std::sqrt(t);
-        }
+        const double dy = cy < top_center ? top_center - cy : cy - bottom_center;
+        const double t = 1.0 - (dy * dy) / (b * b);
+        const double inset = t <= 0 ? a : a - a * std::sqrt(t);
         const int in = static_cast<int>(std::lround(inset));
         Rect row{r.left + in, y, r.right - in, y + 1};
         if (!row.empty()) rows.push_back(row);
-    }
+    };
+    // Rows above the straight part, the straight part, rows below it.
+    std::int64_t y = r.top;
+    for (; y < r.bottom && y + 0.5 < top_center; ++y)
+        corner_row(static_cast<int>(y));
+    const std::int64_t below =
+        std::max(y, static_cast<std::int64_t>(std::floor(bottom_center - 0.5)) + 1);
+    const std::int64_t straight_end = std::min<std::int64_t>(below, r.bottom);
+    if (straight_end > y)
+        rows.push_back({r.left, static_cast<int>(y), r.right, static_cast<int>(straight_end)});
+    for (y = straight_end; y < r.bottom; ++y)
+        corner_row(static_cast<int>(y));
     return gfx::Region::from_rects(rows);
 }
 

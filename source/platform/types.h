@@ -22,11 +22,19 @@ using ColorRef = std::uint32_t;
 constexpr ColorRef rgb(int r, int g, int b) {
     return static_cast<ColorRef>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int red_of(ColorRef c) { return static_cast<int>(c & 0xFF); }
-constexpr int green_of(ColorRef c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int blue_of(ColorRef c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int red_of(ColorRef c) {
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int green_of(ColorRef c) {
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int blue_of(ColorRef c) {
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
-constexpr std::uint16_t lo_word(std::uint64_t v) { return static_cast<std::uint16_t>(v & 0xFFFF); }
+constexpr std::uint16_t lo_word(std::uint64_t v) {
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
 constexpr std::uint16_t hi_word(std::uint64_t v) {
     return static_cast<std::uint16_t>((v >> 16) & 0xFFFF);
 }
@@ -47,6 +55,20 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
+// Coordinate arithmetic that cannot overflow: a result beyond what an int holds becomes the
+// nearest int. Rectangles may span the whole int range (a region from INT_MIN to INT_MAX means
+// "everything"), so their widths, heights and moves are computed here, in 64 bits, and saturated.
+constexpr int saturate(std::int64_t v) {
+    constexpr std::int64_t lo = INT32_MIN, hi = INT32_MAX;
+    return static_cast<int>(v < lo ? lo : v > hi ? hi : v);
+}
+constexpr int saturated_sum(int a, int b) {
+    return saturate(std::int64_t{a} + b);
+}
+constexpr int saturated_difference(int a, int b) {
+    return saturate(std::int64_t{a} - b);
+}
+
 // A rectangle with exclusive right and bottom edges.
 struct Rect {
     int left = 0;
@@ -54,14 +76,17 @@ struct Rect {
     int right = 0;
     int bottom = 0;
 
-    constexpr int width() const { return right - left; }
-    constexpr int height() const { return bottom - top; }
+    // Saturated: a rectangle from INT_MIN to INT_MAX is INT_MAX wide.
+    constexpr int width() const { return saturated_difference(right, left); }
+    constexpr int height() const { return saturated_difference(bottom, top); }
     constexpr bool empty() const { return right <= left || bottom <= top; }
     constexpr bool contains(Point p) const {
         return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
     }
+    // Edges pushed past the int range stay at its ends.
     constexpr Rect translated(int dx, int dy) const {
-        return {left + dx, top + dy, right + dx, bottom + dy};
+        return {saturated_sum(left, dx), saturated_sum(top, dy), saturated_sum(right, dx),
+                saturated_sum(bottom, dy)};
     }
     constexpr Rect intersected(const Rect& o) const {
         Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),

@@ -44,8 +44,8 @@ std::span<const std::uint8_t> as_bytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-Handle record(Handle h, const char* label) {
-    KVADDRESOURCE(h, label);
+Handle record(Handle h, const char* label, KvCallLine nCalledFrom) {
+    KVADDRESOURCE(h, label, nCalledFrom);
     return h;
 }
 
@@ -170,11 +170,13 @@ Handle palette_from_table(const std::vector<std::uint32_t>& colors) {
 
 // A bitmap from a packed DIB; pictures with more than 16 table colours get a palette that is
 // realised while the bitmap is made.
-BmpPal bitmap_and_palette(Handle hDC, std::span<const std::uint8_t> packed) {
+BmpPal bitmap_and_palette(Handle hDC, std::span<const std::uint8_t> packed,
+                          KvCallLine nCalledFrom) {
     auto info = pf::gfx::read_dib_info(packed);
     if (!info) return {0, 0};
     Handle pal = 0;
-    if (info->colors.size() > 16) pal = record(palette_from_table(info->colors), "PAL");
+    if (info->colors.size() > 16)
+        pal = record(palette_from_table(info->colors), "PAL", nCalledFrom);
     const Handle dc = hDC ? hDC : pf::get_dc(0);
     Handle old_pal = 0;
     if (pal && dc) {
@@ -191,7 +193,7 @@ BmpPal bitmap_and_palette(Handle hDC, std::span<const std::uint8_t> packed) {
         }
         return {0, 0};
     }
-    return {record(bmp, "BMP"), pal};
+    return {record(bmp, "BMP", nCalledFrom), pal};
 }
 
 // The packed DIB of a bitmap in its own depth, bottom row first.
@@ -239,32 +241,32 @@ std::string KvNativePath(std::string_view cFileName) {
 
 // ---- loading ---------------------------------------------------------------------------------
 
-Handle READBITMAP(Handle hDC, const std::string& cFileName) {
+Handle READBITMAP(Handle hDC, const std::string& cFileName, KvCallLine nCalledFrom) {
     std::optional<std::vector<std::uint8_t>> bytes = read_file(cFileName);
     if (!bytes) return 0;
-    return record(pf::create_bitmap_from_bmp(hDC, *bytes), "BMP");
+    return record(pf::create_bitmap_from_bmp(hDC, *bytes), "BMP", nCalledFrom);
 }
 
-Handle LOADBITMAP(Handle hInstance, const Value& xName) {
+Handle LOADBITMAP(Handle hInstance, const Value& xName, KvCallLine nCalledFrom) {
     std::optional<std::string> name = resource_name(xName);
     if (!name) return 0;
     const Handle module = hInstance ? hInstance : pf::program_instance();
-    return record(pf::load_bitmap_resource(module, *name), "BMP");
+    return record(pf::load_bitmap_resource(module, *name), "BMP", nCalledFrom);
 }
 
-Handle CREATEMEMBITMAP(Handle hDC, std::string_view cBmpImage) {
-    return record(pf::create_bitmap_from_bmp(hDC, as_bytes(cBmpImage)), "BMP");
+Handle CREATEMEMBITMAP(Handle hDC, std::string_view cBmpImage, KvCallLine nCalledFrom) {
+    return record(pf::create_bitmap_from_bmp(hDC, as_bytes(cBmpImage)), "BMP", nCalledFrom);
 }
 
-Handle KVBITMAP(Handle hDC) {
+Handle KVBITMAP(Handle hDC, KvCallLine nCalledFrom) {
     pf::gfx::DibInfo layout;
     layout.bpp = 8;
     auto packed = pf::gfx::write_dib(error_picture(), layout);
     if (!packed) return 0;
-    return record(pf::create_bitmap_from_packed_dib(hDC, *packed), "BMP");
+    return record(pf::create_bitmap_from_packed_dib(hDC, *packed), "BMP", nCalledFrom);
 }
 
-Handle FNADDBITMAP(const Value& xPicture, Handle hInstance) {
+Handle FNADDBITMAP(const Value& xPicture, Handle hInstance, KvCallLine nCalledFrom) {
     const Handle module = hInstance ? hInstance : pf::program_instance();
     if (xPicture.IsNumber()) {
         const std::int64_t n = xPicture.AsInt();
@@ -272,34 +274,34 @@ Handle FNADDBITMAP(const Value& xPicture, Handle hInstance) {
         if (n > 0 && n <= 0xFFFFFFFF &&
             pf::object_type(static_cast<Handle>(n)) == pf::GdiType::Bitmap)
             return static_cast<Handle>(n);
-        return LOADBITMAP(module, xPicture);
+        return LOADBITMAP(module, xPicture, nCalledFrom);
     }
     if (!xPicture.IsText()) return 0;
     const std::string& text = xPicture.AsText();
     if (text.size() >= 4 && upper(text.substr(text.size() - 4)) == ".BMP") {
         std::error_code ec;
         if (!fs::exists(KvNativePath(text), ec)) return 0;
-        return READBITMAP(0, text);
+        return READBITMAP(0, text, nCalledFrom);
     }
     if (text.find('.') != std::string::npos) return 0;
-    return LOADBITMAP(module, xPicture);
+    return LOADBITMAP(module, xPicture, nCalledFrom);
 }
 
-BmpPal PALBMPREAD(Handle hDC, const std::string& cFileName) {
+BmpPal PALBMPREAD(Handle hDC, const std::string& cFileName, KvCallLine nCalledFrom) {
     std::optional<std::vector<std::uint8_t>> bytes = read_file(cFileName);
     if (!bytes) return {0, 0};
     auto packed = pf::gfx::packed_dib_from_bmp(*bytes);
     if (!packed) return {0, 0};
-    return bitmap_and_palette(hDC, *packed);
+    return bitmap_and_palette(hDC, *packed, nCalledFrom);
 }
 
-BmpPal PALBMPLOAD(const Value& xName) {
+BmpPal PALBMPLOAD(const Value& xName, KvCallLine nCalledFrom) {
     std::optional<std::string> name = resource_name(xName);
     if (!name) return {0, 0};
     std::optional<std::vector<std::uint8_t>> packed =
         pf::find_bitmap_resource(GETRESOURCES(), *name);
     if (!packed) return {0, 0};
-    return bitmap_and_palette(0, *packed);
+    return bitmap_and_palette(0, *packed, nCalledFrom);
 }
 
 // ---- resource modules ------------------------------------------------------------------------
@@ -393,10 +395,10 @@ Handle DIBFROMBITMAP(Handle hBitmap, Handle hPalette) {
     return enter_block(pf::global_alloc_copy(*packed));
 }
 
-Handle DIBPALETTE(Handle hDib) {
+Handle DIBPALETTE(Handle hDib, KvCallLine nCalledFrom) {
     auto info = pf::gfx::read_dib_info(pf::global_bytes(hDib));
     if (!info || info->colors.empty()) return 0;
-    return record(palette_from_table(info->colors), "PAL");
+    return record(palette_from_table(info->colors), "PAL", nCalledFrom);
 }
 
 bool DIBDRAW(Handle hDC, Handle hDib, Handle hPalette, int nRow, int nCol, int nWidth, int nHeight,

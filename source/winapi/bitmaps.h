@@ -51,21 +51,21 @@ std::string KvNativePath(std::string_view cFileName);
 
 // A bitmap from a BMP file (every header, depth, compression and row order the platform reads);
 // 0 for a missing, unreadable or malformed file. Records "BMP".
-Handle READBITMAP(Handle hDC, const std::string& cFileName);
+Handle READBITMAP(Handle hDC, const std::string& cFileName, KvCallLine nCalledFrom = {});
 // A bitmap resource of a module (0: the program's own); the name is a text or a number.
 // Records "BMP".
-Handle LOADBITMAP(Handle hInstance, const Value& xName);
+Handle LOADBITMAP(Handle hInstance, const Value& xName, KvCallLine nCalledFrom = {});
 // A bitmap from a text holding a whole BMP file image. Records "BMP".
-Handle CREATEMEMBITMAP(Handle hDC, std::string_view cBmpImage);
+Handle CREATEMEMBITMAP(Handle hDC, std::string_view cBmpImage, KvCallLine nCalledFrom = {});
 // The built-in 32x32, 256-colour picture of the error dialog. Records "BMP".
-Handle KVBITMAP(Handle hDC = 0);
+Handle KVBITMAP(Handle hDC = 0, KvCallLine nCalledFrom = {});
 // A picture given as a bitmap handle (returned unchanged), a resource number, a "*.bmp" file
 // name (read when the file exists) or a resource name; 0 for anything else.
-Handle FNADDBITMAP(const Value& xPicture, Handle hInstance = 0);
+Handle FNADDBITMAP(const Value& xPicture, Handle hInstance = 0, KvCallLine nCalledFrom = {});
 // {bitmap, palette} from a BMP file or from a bitmap resource of the current resource module;
 // pictures with more than 16 colours in their table get a palette ("PAL"). {0, 0} on failure.
-BmpPal PALBMPREAD(Handle hDC, const std::string& cFileName);
-BmpPal PALBMPLOAD(const Value& xName);
+BmpPal PALBMPREAD(Handle hDC, const std::string& cFileName, KvCallLine nCalledFrom = {});
+BmpPal PALBMPLOAD(const Value& xName, KvCallLine nCalledFrom = {});
 
 // ---- resource modules ------------------------------------------------------------------------
 // A resource library is a directory of BMP files (see platform/dib.h); libraries are loaded by
@@ -104,7 +104,7 @@ bool DIBWRITE(const std::string& cFileName, Handle hDib);
 // A packed DIB of the bitmap in its own depth (bottom row first); 0 on failure.
 Handle DIBFROMBITMAP(Handle hBitmap, Handle hPalette = 0);
 // A palette of the DIB's colour table, or 0 when it has none. Records "PAL".
-Handle DIBPALETTE(Handle hDib);
+Handle DIBPALETTE(Handle hDib, KvCallLine nCalledFrom = {});
 // Draws the DIB at (nCol, nRow), stretched to nWidth x nHeight when both are non-zero.
 bool DIBDRAW(Handle hDC, Handle hDib, Handle hPalette, int nRow, int nCol, int nWidth = 0,
              int nHeight = 0, std::optional<std::uint32_t> nRop = std::nullopt);

@@ -167,21 +167,21 @@ Color nibble_color(unsigned nibble) {
 
 // ---- creation and deletion -----------------------------------------------------------------
 
-Handle CREATESOLIDBRUSH(Color nColor) {
+Handle CREATESOLIDBRUSH(Color nColor, KvCallLine nCalledFrom) {
     Handle h = pf::create_solid_brush(nColor);
-    KVADDRESOURCE(h, "BRUSH");
+    KVADDRESOURCE(h, "BRUSH", nCalledFrom);
     return h;
 }
 
-Handle CREATEHATCHBRUSH(int nHatchStyle, Color nColor) {
+Handle CREATEHATCHBRUSH(int nHatchStyle, Color nColor, KvCallLine nCalledFrom) {
     Handle h = pf::create_hatch_brush(nHatchStyle, nColor);
-    KVADDRESOURCE(h, "BRUSH");
+    KVADDRESOURCE(h, "BRUSH", nCalledFrom);
     return h;
 }
 
-Handle CREATEPATTERNBRUSH(Handle hBitmap) {
+Handle CREATEPATTERNBRUSH(Handle hBitmap, KvCallLine nCalledFrom) {
     Handle h = pf::create_pattern_brush(hBitmap);
-    KVADDRESOURCE(h, "BRUSH");
+    KVADDRESOURCE(h, "BRUSH", nCalledFrom);
     return h;
 }
 
@@ -189,9 +189,9 @@ Handle CREATEPEN(int nStyle, int nWidth, Color nColor) {
     return pf::create_pen(nStyle, nWidth, nColor);
 }
 
-Handle CREATEFONT(const LogFontDesc& aFont) {
+Handle CREATEFONT(const LogFontDesc& aFont, KvCallLine nCalledFrom) {
     Handle h = pf::create_font(to_platform(aFont));
-    KVADDRESOURCE(h, "FONT");
+    KVADDRESOURCE(h, "FONT", nCalledFrom);
     return h;
 }
 
@@ -214,7 +214,7 @@ bool SETBRUSHORGEX(Handle hDC, int nX, int nY) {
     return pf::set_brush_org(hDC, nX, nY);
 }
 
-Handle KVBRUSHES(int nIndex) {
+Handle KVBRUSHES(int nIndex, KvCallLine nCalledFrom) {
     if (nIndex < 1 || nIndex > static_cast<int>(kPatterns.size())) return 0;
     const auto& rows = kPatterns[static_cast<std::size_t>(nIndex - 1)];
     std::vector<std::uint32_t> pixels;
@@ -228,7 +228,7 @@ Handle KVBRUSHES(int nIndex) {
         pf::delete_object(h);
         return 0;
     }
-    KVADDRESOURCE(h, "BMP");
+    KVADDRESOURCE(h, "BMP", nCalledFrom);
     return h;
 }
 

@@ -2,7 +2,8 @@
 // and fonts, the built-in brush patterns, the font dialog, device-context colours, and the colour
 // helpers. Handles travel as plain numbers; 0 means none. Every object these functions create is
 // the caller's to delete (DELETEOBJECT); brushes, fonts and bitmaps are recorded in the resource
-// registry (function/resources.h).
+// registry (function/resources.h) with the chain of the call, whose place the last, defaulted
+// argument takes.
 #pragma once
 
 #include "base/types.h"
@@ -61,16 +62,16 @@ constexpr std::uint32_t CF_ENABLEHOOK = 0x08;
 constexpr std::uint32_t CF_INITTOLOGFONTSTRUCT = 0x40;
 constexpr std::uint32_t CF_EFFECTS = 0x100;
 
-Handle CREATESOLIDBRUSH(Color nColor);
+Handle CREATESOLIDBRUSH(Color nColor, KvCallLine nCalledFrom = {});
 // Hatch styles 0 to 5: horizontal, vertical, forward diagonal, backward diagonal, cross,
 // diagonal cross.
-Handle CREATEHATCHBRUSH(int nHatchStyle, Color nColor);
+Handle CREATEHATCHBRUSH(int nHatchStyle, Color nColor, KvCallLine nCalledFrom = {});
 // The brush copies the bitmap's pixels; the bitmap stays the caller's.
-Handle CREATEPATTERNBRUSH(Handle hBitmap);
+Handle CREATEPATTERNBRUSH(Handle hBitmap, KvCallLine nCalledFrom = {});
 // Not recorded in the resource registry.
 Handle CREATEPEN(int nStyle, int nWidth, Color nColor);
 // The face name is cut to kMaxFaceName characters.
-Handle CREATEFONT(const LogFontDesc& aFont);
+Handle CREATEFONT(const LogFontDesc& aFont, KvCallLine nCalledFrom = {});
 Handle GETSTOCKOBJECT(int nIndex);
 // False for 0. Otherwise forgets the handle in the resource registry and deletes the object
 // when it is a live one; false when it is not, or when the object cannot be deleted (it is
@@ -80,7 +81,7 @@ bool ISGDIOBJECT(Handle hObject);
 bool SETBRUSHORGEX(Handle hDC, int nX, int nY);
 // A new 8x8 bitmap of a built-in pattern: 1 "STIPPLE", 2 "BRICKS", 3 "TILED", 4 "TABS"; 0 for
 // any other index. Recorded "BMP".
-Handle KVBRUSHES(int nIndex);
+Handle KVBRUSHES(int nIndex, KvCallLine nCalledFrom = {});
 
 // Lets the user pick a font. `aFont` gives the initial choice; `pColor`, when given, the initial
 // colour, and it receives the chosen colour when neither a printer DC nor flags are given. A

@@ -187,7 +187,9 @@ std::optional<std::array<double, 2>> resize_bitmap_size(int old_width, int old_h
                                                         std::optional<double> height,
                                                         std::optional<int> mode) {
     if (old_width <= 0 || old_height <= 0) return std::nullopt;
-    const int m = !width && !height ? 0 : mode.value_or(1);
+    // Empty means absent or 0: a size of 0 x 0 keeps the bitmap's own.
+    const auto empty = [](const std::optional<double>& v) { return !v || *v == 0; };
+    const int m = empty(width) && empty(height) ? 0 : mode.value_or(1);
     const double w = width.value_or(0), h = height.value_or(0);
     const double ow = old_width, oh = old_height;
     switch (m) {
@@ -311,8 +313,8 @@ void radial_gradient(View dst, Color centre, Color corner, int ox, int oy) {
 
 namespace {
 
-Handle record(Handle h, const char* label) {
-    KVADDRESOURCE(h, label);
+Handle record(Handle h, const char* label, KvCallLine nCalledFrom) {
+    KVADDRESOURCE(h, label, nCalledFrom);
     return h;
 }
 
@@ -394,7 +396,7 @@ void GRADIENTFILL(Handle hDC, int nTop, int nLeft, int nBottom, int nRight,
 }
 
 Handle GRADIENTBRUSH(Handle, int nTop, int nLeft, int nWidth, int nHeight,
-                     const GradientDesc& aGrad, bool lVertical) {
+                     const GradientDesc& aGrad, bool lVertical, KvCallLine nCalledFrom) {
     if (!size_ok(nWidth, nHeight)) return 0;
     const Handle bmp = pf::create_bitmap(nWidth, nHeight, 1, 32, nullptr);
     if (!bmp) return 0;
@@ -404,7 +406,7 @@ Handle GRADIENTBRUSH(Handle, int nTop, int nLeft, int nWidth, int nHeight,
     }
     const Handle brush = pf::create_pattern_brush(bmp);
     pf::delete_object(bmp);
-    return record(brush, "BRUSH");
+    return record(brush, "BRUSH", nCalledFrom);
 }
 
 Handle RADIALGRADIENT(Handle hDC, const RectList& aRect, Color nClrCentre, Color nClrCorner,
@@ -427,7 +429,7 @@ Handle RADIALGRADIENT(Handle hDC, const RectList& aRect, Color nClrCentre, Color
 
 // ---- effects ---------------------------------------------------------------------------------
 
-Handle BRIGHTIMG(Handle hDC, Handle hBitmap, int nLevel, bool lAlpha) {
+Handle BRIGHTIMG(Handle hDC, Handle hBitmap, int nLevel, bool lAlpha, KvCallLine nCalledFrom) {
     if (pf::object_type(hBitmap) != pf::GdiType::Bitmap) return 0;
     pf::gfx::Surface* src = pf::bitmap_pixels(hBitmap);
     if (!src) return 0;
@@ -436,10 +438,11 @@ Handle BRIGHTIMG(Handle hDC, Handle hBitmap, int nLevel, bool lAlpha) {
     const Handle out = new_section(src->width(), src->height(), &view);
     if (out) imgfx::brighten(view_of(*src), view, nLevel, lAlpha);
     if (!hDC && dc) pf::release_dc(0, dc);
-    return record(out, "BMP -> BrightImg");
+    return record(out, "BMP -> BrightImg", nCalledFrom);
 }
 
-Handle RESIZEIMG(Handle hBitmap, double nWidthOrPercent, std::optional<double> nHeight) {
+Handle RESIZEIMG(Handle hBitmap, double nWidthOrPercent, std::optional<double> nHeight,
+                 KvCallLine nCalledFrom) {
     pf::gfx::Surface* src = pf::bitmap_pixels(hBitmap);
     if (!src) return 0;
     std::optional<imgfx::Scale> scale =
@@ -448,19 +451,19 @@ Handle RESIZEIMG(Handle hBitmap, double nWidthOrPercent, std::optional<double> n
     imgfx::View view;
     const Handle out = new_section(scale->width, scale->height, &view);
     if (out) imgfx::resize_nearest(view_of(*src), view, *scale);
-    return record(out, "BMP -> ResizeImg");
+    return record(out, "BMP -> ResizeImg", nCalledFrom);
 }
 
 Handle RESIZEBITMAP(Handle hBitmap, std::optional<double> nWidth, std::optional<double> nHeight,
-                    std::optional<int> nMode) {
+                    std::optional<int> nMode, KvCallLine nCalledFrom) {
     pf::gfx::Surface* src = pf::bitmap_pixels(hBitmap);
     if (!src) return 0;
     auto size = imgfx::resize_bitmap_size(src->width(), src->height(), nWidth, nHeight, nMode);
     if (!size) return 0;
-    return RESIZEIMG(hBitmap, (*size)[0], (*size)[1]);
+    return RESIZEIMG(hBitmap, (*size)[0], (*size)[1], nCalledFrom);
 }
 
-Handle BLUR(Handle hBitmap, int nRadius) {
+Handle BLUR(Handle hBitmap, int nRadius, KvCallLine nCalledFrom) {
     if (nRadius <= 0) return 0;
     std::optional<pf::BitmapInfo> info = pf::bitmap_info(hBitmap);
     if (!info || info->bits_pixel < 24) return 0;
@@ -469,18 +472,19 @@ Handle BLUR(Handle hBitmap, int nRadius) {
     imgfx::View view;
     const Handle out = new_section(src->width(), src->height(), &view);
     if (out) imgfx::box_blur(view_of(*src), view, nRadius);
-    return record(out, "BMP -> Blur");
+    return record(out, "BMP -> Blur", nCalledFrom);
 }
 
 // ---- captures --------------------------------------------------------------------------------
 
-Handle MAKEBKBMP(Handle hWnd, Handle hDC) {
+Handle MAKEBKBMP(Handle hWnd, Handle hDC, KvCallLine nCalledFrom) {
     if (!pf::is_window(hWnd)) return 0;
     const pf::Rect client = pf::client_rect(hWnd);
-    return record(copy_of_dc(hDC, 0, 0, client.width(), client.height()), "BMP -> MakeBkBmp");
+    return record(copy_of_dc(hDC, 0, 0, client.width(), client.height()), "BMP -> MakeBkBmp",
+                  nCalledFrom);
 }
 
-Handle PARENTCAPTURE(Handle hWnd, Handle hDC) {
+Handle PARENTCAPTURE(Handle hWnd, Handle hDC, KvCallLine nCalledFrom) {
     const Handle parent = pf::get_parent(hWnd);
     if (!parent || !hDC) return 0;
     const pf::Rect whole = pf::window_rect(parent);
@@ -501,18 +505,20 @@ Handle PARENTCAPTURE(Handle hWnd, Handle hDC) {
         }
     }
     pf::delete_object(picture);
-    return record(out, "BMP -> ParentCapture");
+    return record(out, "BMP -> ParentCapture", nCalledFrom);
 }
 
-Handle MAKEBKBMPEX(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight) {
+Handle MAKEBKBMPEX(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight,
+                   KvCallLine nCalledFrom) {
     if (!pf::is_window(hWnd)) return 0;
     const Handle dc = pf::get_dc(hWnd);
     const Handle bmp = copy_of_dc(dc, nLeft, nTop, nWidth, nHeight);
     if (dc) pf::release_dc(hWnd, dc);
-    return record(bmp, "BMP -> MakeBkBmpEx");
+    return record(bmp, "BMP -> MakeBkBmpEx", nCalledFrom);
 }
 
-Handle MAKEBKBRUSH(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight) {
+Handle MAKEBKBRUSH(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight,
+                   KvCallLine nCalledFrom) {
     if (!pf::is_window(hWnd)) return 0;
     const Handle dc = pf::get_dc(hWnd);
     const Handle bmp = copy_of_dc(dc, nLeft, nTop, nWidth, nHeight);
@@ -520,7 +526,7 @@ Handle MAKEBKBRUSH(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight) {
     if (!bmp) return 0;
     const Handle brush = pf::create_pattern_brush(bmp);
     pf::delete_object(bmp);
-    return record(brush, "BRUSH -> MakeBkBrush");
+    return record(brush, "BRUSH -> MakeBkBrush", nCalledFrom);
 }
 
 // ---- rounded shapes and regions ---------------------------------------------------------------

@@ -127,7 +127,8 @@ void resize_nearest(ConstView src, View dst, const Scale& scale);
 
 // The width and height RESIZEBITMAP hands to RESIZEIMG: mode 0 the old size, 1 the given size,
 // 3 fit inside keeping the aspect, 2 cover keeping the aspect, any other the given height with
-// the aspect kept. Nothing when the old size is empty.
+// the aspect kept. Without a width and a height (absent or 0) the mode is 0; otherwise an absent
+// mode is 1. Nothing when the old size is empty.
 std::optional<std::array<double, 2>> resize_bitmap_size(int old_width, int old_height,
                                                         std::optional<double> width,
                                                         std::optional<double> height,
@@ -157,7 +158,7 @@ void GRADIENTFILL(Handle hDC, int nTop, int nLeft, int nBottom, int nRight,
                   const GradientDesc& aGrad, bool lVertical = true);
 // A pattern brush holding the gradient over width x height, recorded "BRUSH".
 Handle GRADIENTBRUSH(Handle hDC, int nTop, int nLeft, int nWidth, int nHeight,
-                     const GradientDesc& aGrad, bool lVertical = true);
+                     const GradientDesc& aGrad, bool lVertical = true, KvCallLine nCalledFrom = {});
 // nKind 1: a pattern brush; 2: a 32-bit bitmap; any other: paints the rectangle, answers 0.
 Handle RADIALGRADIENT(Handle hDC, const RectList& aRect, Color nClrCentre, Color nClrCorner,
                       int nOffX = 0, int nOffY = 0, int nKind = 3);
@@ -166,27 +167,33 @@ Handle RADIALGRADIENT(Handle hDC, const RectList& aRect, Color nClrCentre, Color
 
 // A brighter (negative level: darker) 32-bit copy, recorded "BMP -> BrightImg"; 0 when the
 // handle is not a bitmap.
-Handle BRIGHTIMG(Handle hDC, Handle hBitmap, int nLevel, bool lAlpha = false);
+Handle BRIGHTIMG(Handle hDC, Handle hBitmap, int nLevel, bool lAlpha = false,
+                 KvCallLine nCalledFrom = {});
 // A resized 32-bit copy, recorded "BMP -> ResizeImg" (see imgfx::resize_scale).
-Handle RESIZEIMG(Handle hBitmap, double nWidthOrPercent, std::optional<double> nHeight = {});
+Handle RESIZEIMG(Handle hBitmap, double nWidthOrPercent, std::optional<double> nHeight = {},
+                 KvCallLine nCalledFrom = {});
+// RESIZEIMG of the size the mode gives (see imgfx::resize_bitmap_size).
 Handle RESIZEBITMAP(Handle hBitmap, std::optional<double> nWidth = {},
-                    std::optional<double> nHeight = {}, std::optional<int> nMode = {});
+                    std::optional<double> nHeight = {}, std::optional<int> nMode = {},
+                    KvCallLine nCalledFrom = {});
 // A blurred 32-bit copy, recorded "BMP -> Blur"; 0 for a radius of 0 or less or a bitmap that
 // is not a colour one.
-Handle BLUR(Handle hBitmap, int nRadius);
+Handle BLUR(Handle hBitmap, int nRadius, KvCallLine nCalledFrom = {});
 
 // ---- captures --------------------------------------------------------------------------------
 
 // The window's client size of hDC's pixels from its origin, recorded "BMP -> MakeBkBmp".
-Handle MAKEBKBMP(Handle hWnd, Handle hDC);
+Handle MAKEBKBMP(Handle hWnd, Handle hDC, KvCallLine nCalledFrom = {});
 // What the parent shows under the window, recorded "BMP -> ParentCapture". The parent is asked
 // to draw its background and client area into a bitmap (the erase-background and print-client
 // messages); a parent that answers neither leaves the picture black.
-Handle PARENTCAPTURE(Handle hWnd, Handle hDC);
+Handle PARENTCAPTURE(Handle hWnd, Handle hDC, KvCallLine nCalledFrom = {});
 // The rectangle of the window's client area as a pattern brush ("BRUSH -> MakeBkBrush") or as a
 // bitmap ("BMP -> MakeBkBmpEx").
-Handle MAKEBKBRUSH(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight);
-Handle MAKEBKBMPEX(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight);
+Handle MAKEBKBRUSH(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight,
+                   KvCallLine nCalledFrom = {});
+Handle MAKEBKBMPEX(Handle hWnd, int nTop, int nLeft, int nWidth, int nHeight,
+                   KvCallLine nCalledFrom = {});
 
 // ---- rounded shapes and regions ---------------------------------------------------------------
 

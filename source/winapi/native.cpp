@@ -163,14 +163,16 @@ std::optional<DispatchPair> _KVH(Msg nMsg, WParam nWParam, LParam nLParam, std::
     std::shared_ptr<TWindow> w = r.slots[static_cast<std::size_t>(nSlot - 1)];
     if (!w) return DispatchPair{};
     DispatchPair pair;
-    KvScope scope(w->ClassName() + ":HandleEvent");
+    // The window procedure's frame on the call chain: whatever a handler creates is recorded as
+    // reached through the message, and an error shows it on its call stack.
+    KvScope scope("_KVH");
     // An error in a handler or callback never crosses into the windowing system: it goes to
     // the error handler, which may have the message handled again (retry); otherwise the
     // message gets its default processing.
     for (int tries = 0;; ++tries) {
         std::optional<ErrorRecord> failure;
         try {
-            pair.result = w->HandleEvent(nMsg, nWParam, nLParam);
+            pair.result = w->HandleEvent(scope.At(nMsg), nWParam, nLParam);
         } catch (const std::exception& e) {
             failure = ErrorFromException(e);
         } catch (...) {
@@ -197,7 +199,8 @@ LResult KvWndProc(Handle hWnd, Msg nMsg, WParam nWParam, LParam nLParam) {
 
 // ---- the message loop ----------------------------------------------------------------------
 
-void WINRUN(Handle hWnd) {
+void WINRUN(Handle hWnd, KvCallLine nCalledFrom) {
+    KvScope scope("WINRUN", nCalledFrom);
     const Handle old_app = GETWNDAPP();
     KvSetLoopRunning(true);
     if (hWnd) KvSetAppWindow(hWnd);
@@ -207,7 +210,7 @@ void WINRUN(Handle hWnd) {
         const Handle accel = KvAccelTable();
         if (accel && pf::translate_accelerator(GETWNDAPP(), accel, m)) continue;
         pf::translate_message(m);
-        pf::dispatch_message(m);
+        pf::dispatch_message(scope.At(m));
     }
     KvSetLoopRunning(false);
     KvSetAppWindow(old_app);

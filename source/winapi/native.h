@@ -47,7 +47,7 @@ LResult KvWndProc(Handle hWnd, Msg nMsg, WParam nWParam, LParam nLParam);
 Handle KvSharedProc();
 
 // The message loop: runs until the quit message.
-void WINRUN(Handle hWnd);
+void WINRUN(Handle hWnd, KvCallLine nCalledFrom = {});
 // Handles the pending messages without waiting; false when it took the quit message.
 bool SYSREFRESH();
 void WAITMESSAGE();

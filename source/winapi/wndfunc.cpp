@@ -322,7 +322,8 @@ void DRAWFOCUSRECT(Handle hDC, int nTop, int nLeft, int nBottom, int nRight) {
 
 void DRAWFOCUSELLIPSE(Handle hWnd, Handle hDC, int nInset, int nDots) {
     const pf::Rect r = pf::client_rect(hWnd);
-    const double cx = r.right / 2 - 1, cy = r.bottom / 2 - 1;
+    // Real arithmetic throughout: for an odd size the centre lies between two pixels.
+    const double cx = r.right / 2.0 - 1, cy = r.bottom / 2.0 - 1;
     const double rx = (r.right - nInset) / 2.0, ry = (r.bottom - nInset) / 2.0;
     for (int i = 0; i < nDots; ++i) {
         const double a = 2 * std::numbers::pi * i / nDots;

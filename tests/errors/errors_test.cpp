@@ -460,7 +460,7 @@ TEST_F(Errors, ACallbackErrorReachesTheHandlerAndMayBeRetried) {
     const std::vector<std::string> stack = KvStackLines(seen[0]);
     ASSERT_GE(stack.size(), 2u);
     EXPECT_EQ(stack[0].rfind("Called from: errors_test.cpp => THROWER(", 0), 0u) << stack[0];
-    EXPECT_EQ(stack[1].rfind("Called from: native.cpp => TWINDOW:HandleEvent(", 0), 0u);
+    EXPECT_EQ(stack[1].rfind("Called from: native.cpp => _KVH(", 0), 0u);
 }
 
 } // namespace

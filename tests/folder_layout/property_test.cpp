@@ -119,9 +119,13 @@ TEST(FolderProperties, RandomSequencesKeepTheInvariants) {
             const int extent = pick(0, 9) == 0 ? pick(300, 700) : pick(10, 120);
             const int bmp = pick(0, 2) == 0 ? 0 : 16;
             f.input.tabs.push_back({extent, bmp, bmp, true});
+            // The letter somewhere in "tab", "&" before its first occurrence. (Built from pieces:
+            // GCC 12 at -O3 takes a string insert of "&" for an overlapping copy, -Wrestrict.)
+            const char letter = static_cast<char>('a' + i);
             std::string prompt = "tab";
-            prompt.insert(static_cast<std::size_t>(pick(0, 3)), 1, static_cast<char>('a' + i));
-            prompt.insert(prompt.find(static_cast<char>('a' + i)), "&");
+            prompt.insert(static_cast<std::size_t>(pick(0, 3)), 1, letter);
+            const std::size_t hot = prompt.find(letter);
+            prompt = prompt.substr(0, hot) + '&' + prompt.substr(hot);
             f.prompts.push_back(prompt);
         }
         f.states.aVisible.assign(n, true);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 using namespace korvel::platform;
@@ -286,6 +287,77 @@ TEST_F(Gdi, RegionsCombineAndTest) {
     EXPECT_EQ(combine_rgn(d, a, 0, rgn::and_), 0); // missing second region
     for (Handle h : {a, b, d, round})
         EXPECT_TRUE(delete_object(h));
+}
+
+TEST(Rect, ArithmeticSaturatesAtTheEndsOfTheIntRange) {
+    constexpr int lo = INT_MIN, hi = INT_MAX;
+    struct Case {
+        Rect r;
+        int width, height;
+    };
+    const std::vector<Case> sizes = {
+        {{0, 0, 10, 20}, 10, 20}, {{lo, lo, hi, hi}, hi, hi},
+        {{lo, 0, 0, 1}, hi, 1}, // 2^31 does not fit: the nearest int
+        {{hi, 0, lo, 0}, lo, 0},  {{-5, -5, -10, -10}, -5, -5},
+    };
+    for (const Case& c : sizes) {
+        EXPECT_EQ(c.r.width(), c.width) << c.r.left << ".." << c.r.right;
+        EXPECT_EQ(c.r.height(), c.height) << c.r.top << ".." << c.r.bottom;
+    }
+    EXPECT_EQ((Rect{1, 2, 3, 4}.translated(10, -10)), (Rect{11, -8, 13, -6}));
+    EXPECT_EQ((Rect{lo, lo, hi, hi}.translated(5, -5)), (Rect{lo + 5, lo, hi, hi - 5}));
+    EXPECT_EQ((Rect{-1, 0, hi - 1, 1}.translated(hi, lo)), (Rect{hi - 1, lo, hi, lo + 1}));
+    static_assert(Rect{lo, lo, hi, hi}.width() == hi);
+}
+
+TEST_F(Gdi, RegionsSpanningTheWholeCoordinateRange) {
+    constexpr int lo = INT_MIN, hi = INT_MAX;
+    const Handle all = create_rect_rgn(lo, lo, hi, hi);
+    Rect box;
+    EXPECT_EQ(get_rgn_box(all, &box), 2); // one rectangle
+    EXPECT_EQ(box, (Rect{lo, lo, hi, hi}));
+    for (Point p : {Point{0, 0}, Point{lo, lo}, Point{hi - 1, hi - 1}, Point{lo, hi - 1}})
+        EXPECT_TRUE(pt_in_region(all, p.x, p.y)) << p.x << "," << p.y;
+    EXPECT_FALSE(pt_in_region(all, hi, 0)); // the right edge is outside
+
+    // Moved, it keeps to the range; combined, it behaves as any other region.
+    EXPECT_EQ(offset_rgn(all, 10, 0), 2);
+    get_rgn_box(all, &box);
+    EXPECT_EQ(box, (Rect{lo + 10, lo, hi, hi}));
+    const Handle small = create_rect_rgn(0, 0, 10, 10);
+    const Handle d = create_rect_rgn(0, 0, 0, 0);
+    EXPECT_EQ(combine_rgn(d, all, small, rgn::and_), 2);
+    EXPECT_TRUE(equal_rgn(d, small));
+    EXPECT_EQ(combine_rgn(d, all, small, rgn::diff), 3);
+    EXPECT_FALSE(pt_in_region(d, 5, 5));
+    EXPECT_TRUE(pt_in_region(d, 5, 10));
+
+    // Rounded corners of an ordinary size on a rectangle that spans everything: the corners are
+    // cut, the rest is inside, and only the corner rows are listed.
+    const Handle round = create_round_rect_rgn(lo, lo, hi, hi, 10, 10);
+    EXPECT_FALSE(pt_in_region(round, lo, lo));
+    EXPECT_FALSE(pt_in_region(round, hi - 1, hi - 1));
+    EXPECT_TRUE(pt_in_region(round, 0, lo));
+    EXPECT_TRUE(pt_in_region(round, lo, 0));
+    EXPECT_TRUE(pt_in_region(round, 0, 0));
+    // An ellipse too big for the engine is bad geometry: an empty region.
+    const Handle ellipse = create_elliptic_rgn(lo, lo, hi, hi);
+    EXPECT_EQ(get_rgn_box(ellipse, &box), 1);
+    EXPECT_EQ(box, Rect{});
+
+    // Filling the whole range paints the whole bitmap.
+    Handle dc = create_compatible_dc(0);
+    Handle bmp = create_bitmap(8, 8, 1, 32, nullptr);
+    Handle old = select_object(dc, bmp);
+    Handle brush = create_solid_brush(red);
+    EXPECT_TRUE(fill_rgn(dc, round, brush));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(get_pixel(dc, x, y), red) << x << "," << y;
+    select_object(dc, old);
+    for (Handle h : {all, small, d, round, ellipse, bmp, brush})
+        EXPECT_TRUE(delete_object(h));
+    delete_dc(dc);
 }
 
 TEST_F(Gdi, AlphaBlendBetweenDcs) {

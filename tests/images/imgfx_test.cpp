@@ -248,6 +248,8 @@ TEST_F(Effects, ResizeBitmapModes) {
     EXPECT_EQ(imgfx::resize_bitmap_size(100, 50, 40, 40, 1), (S{40, 40}));
     EXPECT_EQ(imgfx::resize_bitmap_size(100, 50, 40, 40, std::nullopt), (S{40, 40}));
     EXPECT_EQ(imgfx::resize_bitmap_size(100, 50, std::nullopt, std::nullopt, 1), (S{100, 50}));
+    EXPECT_EQ(imgfx::resize_bitmap_size(100, 50, 0, 0, 1), (S{100, 50})); // 0 is empty too
+    EXPECT_EQ(imgfx::resize_bitmap_size(100, 50, 0, 20, 1), (S{0, 20}));
     EXPECT_EQ(imgfx::resize_bitmap_size(100, 50, 40, 40, 7), (S{80, 40}));
     EXPECT_FALSE(imgfx::resize_bitmap_size(0, 50, 40, 40, 3)) << "no division by zero";
 

@@ -308,18 +308,38 @@ TEST_F(Brushes, ResizedBrushes) {
         Opt<int> mode;
         int expectW, expectH;
     };
+    // The sizes RESIZEBITMAP gives, its percentage (a width with a height of 0) included.
     const Case cases[] = {{40, 40, 3, 40, 20},  {40, 40, 2, 80, 40}, {40, 40, 1, 40, 40},
-                          {40, 40, {}, 40, 40}, {0, 0, {}, 100, 50}, {30, 25, 9, 50, 25}};
+                          {40, 40, {}, 40, 40}, {0, 0, {}, 100, 50}, {30, 25, 9, 50, 25},
+                          {50, 0, {}, 50, 25},  {0, 0, 1, 100, 50}};
     for (const Case& c : cases) {
         auto r = b->Resized(c.w, c.h, c.mode);
         ASSERT_NE(r, b);
-        ASSERT_NE(r->hBrush, 0u);
+        ASSERT_NE(r->hBrush, 0u) << c.w << "x" << c.h;
         const auto info = pf::bitmap_info(r->hBitmap);
         ASSERT_TRUE(info);
         EXPECT_EQ(info->width, c.expectW) << c.w << "x" << c.h;
         EXPECT_EQ(info->height, c.expectH) << c.w << "x" << c.h;
+        // The pattern is RESIZEBITMAP's picture, recorded as its own.
+        const auto& r_entries = KvResources();
+        const auto e =
+            std::find_if(r_entries.begin(), r_entries.end(),
+                         [&](const ResourceEntry& x) { return x.hHandle == r->hBitmap; });
+        ASSERT_NE(e, r_entries.end());
+        EXPECT_EQ(e->cType, "BMP -> ResizeImg");
         r->End();
     }
+    // Without a size the bitmap keeps its own, and its pixels come through.
+    std::vector<std::uint32_t> px(100 * 50);
+    for (std::size_t i = 0; i < px.size(); ++i)
+        px[i] = i % 100 < 50 ? 0x00FF0000 : 0x000000FF;
+    ASSERT_TRUE(pf::set_bitmap_pixels(bmp, px));
+    auto same = b->Resized();
+    std::vector<std::uint32_t> out(100 * 50);
+    ASSERT_TRUE(pf::get_bitmap_pixels(same->hBitmap, out));
+    EXPECT_EQ(out[10] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(out[4990] & 0xFFFFFF, 0x0000FFu);
+    same->End();
     EXPECT_EQ(pf::bitmap_info(b->hBitmap)->width, 100);
     // A brush without a pattern gives a brush without handle.
     auto solid = TBrush::New(std::nullopt, 0x010101);
@@ -377,4 +397,22 @@ TEST_F(Brushes, Pens) {
     EXPECT_EQ(pf::object_type(h), pf::GdiType::None);
     red->Release(); // a second release does nothing
     def->End();
+
+    // For a device the width is in points: width x (pixels per inch / 72), truncated.
+    auto printer = std::make_shared<TDevice>();
+    printer->nLogPixelY = 600;
+    auto screen = std::make_shared<TDevice>(); // 96 pixels per inch
+    struct Case {
+        std::shared_ptr<TDevice> device;
+        int width, expect;
+    };
+    const Case cases[] = {{printer, 3, 25}, {printer, 1, 8}, {screen, 3, 4},
+                          {screen, 1, 1},   {nullptr, 3, 3}, {printer, 0, 0}};
+    for (const Case& c : cases) {
+        auto p = TPen::New(0, c.width, 0, c.device);
+        EXPECT_EQ(p->nWidth, c.expect) << c.width;
+        EXPECT_EQ(pf::pen_info(p->hPen)->width, c.expect) << c.width;
+        EXPECT_EQ(p->oDevice, c.device);
+        p->End();
+    }
 }

@@ -170,6 +170,32 @@ TEST_F(Fonts, SettersGiveBackANewFont) {
         x->End();
 }
 
+TEST_F(Fonts, FontsForADeviceScaleByItsResolution) {
+    // The height is in points: height x (pixels per inch / 72), truncated, before the cache is
+    // searched, so a font for a device is another font than the same one for the screen.
+    auto printer = std::make_shared<TDevice>();
+    printer->nLogPixelY = 600;
+    auto screen = std::make_shared<TDevice>(); // 96: 12 points are 16 pixels, exactly
+    auto plain = std::make_shared<TDevice>();
+    plain->nLogPixelY = 72; // one pixel a point: the screen font itself
+    auto f = arial(-12);
+    auto p = TFont::New("Arial", 0, -12, false, false, 0, 0, 0, false, false, false, 0, 0, 0, 0,
+                        printer);
+    auto s =
+        TFont::New("Arial", 0, -12, false, false, 0, 0, 0, false, false, false, 0, 0, 0, 0, screen);
+    auto same =
+        TFont::New("Arial", 0, -12, false, false, 0, 0, 0, false, false, false, 0, 0, 0, 0, plain);
+    EXPECT_EQ(p->nInpHeight, -100);
+    EXPECT_EQ(pf::font_info(p->hFont)->height, -100);
+    EXPECT_EQ(s->nInpHeight, -16);
+    EXPECT_NE(p, f);
+    EXPECT_NE(s, f);
+    EXPECT_EQ(same, f);
+    EXPECT_EQ(f->nCount, 2);
+    for (const auto& x : {f, p, s, same})
+        x->End();
+}
+
 TEST_F(Fonts, DerivedFonts) {
     auto f = TFont::New("Tahoma", 0, -11, false, false, 450);
     struct Case {

@@ -37,41 +37,72 @@ std::vector<std::string> crlf_lines(const std::string& text) {
 
 const std::regex kStamp(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d: )");
 
-Handle inner_routine() {
-    KvScope scope("INNER");
+int g_create_line = 0;
+
+// A routine that records itself on the chain and creates a brush.
+Handle framed_routine(KvCallLine nCalledFrom = {}) {
+    KvScope scope("FRAMED", nCalledFrom);
+    g_create_line = __LINE__ + 1;
     return CREATESOLIDBRUSH(0x123456);
+}
+
+// "(n)". (Appended piece by piece: GCC 12 at -O3 takes "(" + text for an overlapping copy.)
+std::string line(int n) {
+    std::string s(1, '(');
+    s += std::to_string(n);
+    s += ')';
+    return s;
 }
 
 } // namespace
 
-TEST_F(Registry, ChainNamesTheCallersInnermostFirst) {
+TEST_F(Registry, EveryFrameShowsTheLineOfTheCallItMakes) {
     EXPECT_EQ(KvCallChain(), "");
-    Handle h = 0;
-    int outerLine = 0;
+    Handle h = 0, h2 = 0, h3 = 0;
+    int outerLine = 0, callLine = 0, markLine = 0;
     {
         KvScope outer("MAIN");
-        outerLine = __LINE__ - 1; // the line of the scope
+        outerLine = __LINE__ - 1; // before its first call: the line of the scope
+        EXPECT_EQ(KvCallChain(), "MAIN" + line(outerLine));
         {
-            KvScope middle("TTEST:RUN");
-            const int middleLine = __LINE__ - 1;
-            EXPECT_EQ(KvCallChain(), "TTEST:RUN(" + std::to_string(middleLine) + ")->MAIN(" +
-                                         std::to_string(outerLine) + ")");
-            h = inner_routine();
+            KvScope middle("TTEST:RUN"); // declared without a call line: MAIN stays as it is
+            EXPECT_EQ(KvCallChain(), "TTEST:RUN" + line(__LINE__ - 1) + "->MAIN" + line(outerLine));
+            callLine = __LINE__ + 1;
+            h = framed_routine();
+            // The call of a framed routine puts its caller at the line of the call.
+            EXPECT_EQ(KvCallChain(), "TTEST:RUN" + line(callLine) + "->MAIN" + line(outerLine));
+            // A call written outside the frame's file is a frame of its own, named after it.
+            h2 = framed_routine(KvCallLine("/somewhere/else/program.cpp", 42));
+            markLine = __LINE__ + 1;
+            middle.At(0);
+            EXPECT_EQ(KvCallChain(), "TTEST:RUN" + line(markLine) + "->MAIN" + line(outerLine));
         }
-        EXPECT_EQ(KvCallChain(), "MAIN(" + std::to_string(outerLine) + ")");
+        EXPECT_EQ(KvCallChain(), "MAIN" + line(outerLine));
     }
     EXPECT_EQ(KvCallChain(), "");
+    // With no frame at all, the caller is named after its file.
+    const int bareLine = __LINE__ + 1;
+    h3 = CREATESOLIDBRUSH(0x010101);
 
-    const ResourceEntry* e = entry_of(h);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->cType, "BRUSH");
-    EXPECT_TRUE(
-        std::regex_match(e->cChain, std::regex(R"(INNER\(\d+\)->TTEST:RUN\(\d+\)->MAIN\(\d+\))")))
-        << e->cChain;
-
-    EXPECT_TRUE(DELETEOBJECT(h));
-    EXPECT_EQ(entry_of(h), nullptr);
-    EXPECT_EQ(platform::object_type(h), platform::GdiType::None);
+    const struct {
+        Handle h;
+        std::string chain;
+    } cases[] = {
+        {h, "FRAMED" + line(g_create_line) + "->TTEST:RUN" + line(callLine) + "->MAIN" +
+                line(outerLine)},
+        {h2, "FRAMED" + line(g_create_line) + "->program.cpp(42)->TTEST:RUN" + line(callLine) +
+                 "->MAIN" + line(outerLine)},
+        {h3, "registry_test.cpp" + line(bareLine)},
+    };
+    for (const auto& c : cases) {
+        const ResourceEntry* e = entry_of(c.h);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->cType, "BRUSH");
+        EXPECT_EQ(e->cChain, c.chain);
+        EXPECT_TRUE(DELETEOBJECT(c.h));
+        EXPECT_EQ(entry_of(c.h), nullptr);
+        EXPECT_EQ(platform::object_type(c.h), platform::GdiType::None);
+    }
 }
 
 TEST_F(Registry, WrappersRecordWhatTheyCreate) {
@@ -117,9 +148,10 @@ TEST_F(Registry, DeleteOfZeroTouchesNothing) {
 }
 
 TEST_F(Registry, CheckResWritesOneLinePerEntryAndARule) {
+    const int nativeLine = __LINE__ + 1; // outside any frame: named after the file
     KVADDRESOURCE(0x7777, "BMP -> BrightImg");
     KvScope scope("MAIN");
-    const int line = __LINE__ - 1;
+    const int line = __LINE__ + 1; // the line of the call
     const Handle h = CREATESOLIDBRUSH(0x0A0B0C);
     SETRESDEBUG(false); // changes nothing
     CHECKRES();
@@ -137,7 +169,9 @@ TEST_F(Registry, CheckResWritesOneLinePerEntryAndARule) {
         const std::string text = m.suffix();
         if (text == "BRUSH," + std::to_string(h) + ",MAIN(" + std::to_string(line) + ")")
             sawBrush = true;
-        if (text == "BMP -> BrightImg," + std::to_string(0x7777) + ",") sawNative = true;
+        if (text == "BMP -> BrightImg," + std::to_string(0x7777) + ",registry_test.cpp(" +
+                        std::to_string(nativeLine) + ")")
+            sawNative = true;
         EXPECT_EQ(lines[i + 1], "\t");
     }
     EXPECT_TRUE(sawBrush);

@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 using namespace korvel;
 namespace pf = korvel::platform;
@@ -522,18 +524,36 @@ TEST_F(Window, CentringAndDocking) {
 }
 
 TEST_F(Window, FocusEllipseDotsStartAtTheBottom) {
-    auto w = std::make_shared<TWindow>();
-    w->New(0, 0, 99, 99, "e", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
-           std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt, std::nullopt,
-           std::nullopt, std::nullopt, std::nullopt, true);
-    pump();
-    Handle dc = GETDC(w->hWnd);
-    DRAWFOCUSELLIPSE(w->hWnd, dc, 10, 4);
-    RELEASEDC(w->hWnd, dc);
-    // Centre (49, 49), radii 45: dots at the bottom, right, top and left.
-    EXPECT_EQ(screen_pixel(49, 94), 0u);
-    EXPECT_EQ(screen_pixel(94, 49), 0u);
-    EXPECT_EQ(screen_pixel(49, 49), 0x00FFFFFFu);
+    // Four dots: bottom, right, top, left. The centre is computed in real arithmetic, so an odd
+    // client size puts it between pixels (49.5) and moves the far dots one pixel out.
+    struct Case {
+        int nSize; // the window's last pixel row and column
+        std::vector<std::pair<int, int>> aDots;
+        std::vector<std::pair<int, int>> aBlank;
+    };
+    const std::vector<Case> cases = {
+        // Client 100 x 100: centre (49, 49), radii 45. The left dot's cos(3 pi / 2) is a hair
+        // below 0, so its row truncates to 48.
+        {99, {{49, 94}, {94, 49}, {49, 4}, {4, 48}}, {{49, 49}, {49, 95}, {95, 49}}},
+        // Client 101 x 101: centre (49.5, 49.5), radii 45.5.
+        {100, {{49, 95}, {95, 49}, {49, 4}, {4, 49}}, {{49, 94}, {94, 49}, {49, 3}, {3, 49}}},
+    };
+    for (const Case& c : cases) {
+        auto w = std::make_shared<TWindow>();
+        w->New(0, 0, c.nSize, c.nSize, "e", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr,
+               nullptr, std::nullopt, std::nullopt, 0, 0x00FFFFFF, nullptr, std::nullopt,
+               std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+        pump();
+        ASSERT_EQ(GETCLIENTRECT(w->hWnd), (RectList{0, 0, c.nSize + 1, c.nSize + 1}));
+        Handle dc = GETDC(w->hWnd);
+        DRAWFOCUSELLIPSE(w->hWnd, dc, 10, 4);
+        RELEASEDC(w->hWnd, dc);
+        for (const auto& [x, y] : c.aDots)
+            EXPECT_EQ(screen_pixel(x, y), 0u) << "size " << c.nSize << " dot " << x << "," << y;
+        for (const auto& [x, y] : c.aBlank)
+            EXPECT_EQ(screen_pixel(x, y), 0x00FFFFFFu)
+                << "size " << c.nSize << " blank " << x << "," << y;
+    }
 }
 
 TEST_F(Window, BoxesDrawTheirEdgesWithoutEndPoints) {

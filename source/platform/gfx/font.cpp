@@ -71,7 +71,13 @@ private:
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
         fontconfig_ = FcInit() == FcTrue;
     }
-    ~FontEngine() = default; // faces and the library live as long as the process
+    // Faces and the library live as long as the process. The font configuration is given back
+    // at exit: fontconfig keeps the element arrays of a pattern as offsets from the pattern, so
+    // the patterns a configuration holds (the system one rejects bitmap fonts with one) look
+    // lost to a leak checker for as long as the configuration lives.
+    ~FontEngine() {
+        if (fontconfig_) FcFini();
+    }
 
     Match find(const std::string& family, int weight, bool italic) {
         Match out;

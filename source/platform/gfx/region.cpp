@@ -7,20 +7,30 @@ namespace korvel::platform::gfx {
 namespace {
 
 // pixman keeps coordinates in 32-bit integers; empty or inverted rectangles become empty regions.
+// The rectangle goes in by its edges, never by a width, which would not fit an int for a
+// rectangle spanning the whole coordinate range.
 void init_rect(pixman_region32_t* region, const Rect& r) {
     if (r.empty()) {
         pixman_region32_init(region);
     } else {
-        pixman_region32_init_rect(region, r.left, r.top, static_cast<unsigned>(r.width()),
-                                  static_cast<unsigned>(r.height()));
+        const pixman_box32_t box{r.left, r.top, r.right, r.bottom};
+        pixman_region32_init_with_extents(region, &box);
     }
+}
+
+Rect rect_of(const pixman_box32_t& b) {
+    return {b.x1, b.y1, b.x2, b.y2};
 }
 
 } // namespace
 
-Region::Region() { pixman_region32_init(&region_); }
+Region::Region() {
+    pixman_region32_init(&region_);
+}
 
-Region::Region(const Rect& r) { init_rect(&region_, r); }
+Region::Region(const Rect& r) {
+    init_rect(&region_, r);
+}
 
 Region::Region(const Region& other) {
     pixman_region32_init(&region_);
@@ -42,11 +52,22 @@ Region& Region::operator=(Region&& other) noexcept {
     return *this;
 }
 
-Region::~Region() { pixman_region32_fini(&region_); }
+Region::~Region() {
+    pixman_region32_fini(&region_);
+}
 
 Region Region::from_rects(const std::vector<Rect>& rects) {
+    // One call that sorts and merges them all: uniting one by one costs the square of the count.
+    std::vector<pixman_box32_t> boxes;
+    boxes.reserve(rects.size());
+    for (const Rect& r : rects)
+        if (!r.empty()) boxes.push_back({r.left, r.top, r.right, r.bottom});
     Region result;
-    for (const Rect& r : rects) result.unite(r);
+    if (boxes.empty()) return result;
+    if (boxes.size() == 1) return Region(rect_of(boxes[0]));
+    pixman_region32_fini(&result.region_);
+    if (!pixman_region32_init_rects(&result.region_, boxes.data(), static_cast<int>(boxes.size())))
+        pixman_region32_init(&result.region_);
     return result;
 }
 
@@ -78,7 +99,8 @@ std::vector<Rect> Region::rects() const {
         pixman_region32_rectangles(const_cast<pixman_region32_t*>(&region_), &n);
     std::vector<Rect> out;
     out.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) out.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+    for (int i = 0; i < n; ++i)
+        out.push_back({boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
     return out;
 }
 
@@ -92,7 +114,20 @@ void Region::set_rect(const Rect& r) {
     init_rect(&region_, r);
 }
 
-void Region::translate(int dx, int dy) { pixman_region32_translate(&region_, dx, dy); }
+void Region::translate(int dx, int dy) {
+    // pixman wraps coordinates pushed past the int range; the edges stop at its ends instead,
+    // and what is pushed out of it altogether is gone.
+    const Rect b = bounds();
+    const auto fits = [](int v, int d) { return saturated_sum(v, d) == std::int64_t{v} + d; };
+    if (fits(b.left, dx) && fits(b.right, dx) && fits(b.top, dy) && fits(b.bottom, dy)) {
+        pixman_region32_translate(&region_, dx, dy);
+        return;
+    }
+    std::vector<Rect> moved;
+    for (const Rect& r : rects())
+        moved.push_back(r.translated(dx, dy));
+    *this = from_rects(moved);
+}
 
 void Region::unite(const Region& other) {
     pixman_region32_union(&region_, &region_, const_cast<pixman_region32_t*>(&other.region_));
@@ -100,9 +135,7 @@ void Region::unite(const Region& other) {
 
 void Region::unite(const Rect& r) {
     if (r.empty()) return;
-    pixman_region32_union_rect(&region_, &region_, r.left, r.top,
-                               static_cast<unsigned>(r.width()),
-                               static_cast<unsigned>(r.height()));
+    unite(Region(r));
 }
 
 void Region::intersect(const Region& other) {
@@ -114,16 +147,16 @@ void Region::intersect(const Rect& r) {
         clear();
         return;
     }
-    pixman_region32_intersect_rect(&region_, &region_, r.left, r.top,
-                                   static_cast<unsigned>(r.width()),
-                                   static_cast<unsigned>(r.height()));
+    intersect(Region(r));
 }
 
 void Region::subtract(const Region& other) {
     pixman_region32_subtract(&region_, &region_, const_cast<pixman_region32_t*>(&other.region_));
 }
 
-void Region::subtract(const Rect& r) { subtract(Region(r)); }
+void Region::subtract(const Rect& r) {
+    subtract(Region(r));
+}
 
 void Region::exclusive_or(const Region& other) {
     Region both(*this);
@@ -135,11 +168,20 @@ void Region::exclusive_or(const Region& other) {
 void Region::combine(const Region& a, const Region& b, RegionOp op) {
     Region result(a);
     switch (op) {
-    case RegionOp::And: result.intersect(b); break;
-    case RegionOp::Or: result.unite(b); break;
-    case RegionOp::Xor: result.exclusive_or(b); break;
-    case RegionOp::Diff: result.subtract(b); break;
-    case RegionOp::Copy: break;
+    case RegionOp::And:
+        result.intersect(b);
+        break;
+    case RegionOp::Or:
+        result.unite(b);
+        break;
+    case RegionOp::Xor:
+        result.exclusive_or(b);
+        break;
+    case RegionOp::Diff:
+        result.subtract(b);
+        break;
+    case RegionOp::Copy:
+        break;
     }
     *this = std::move(result);
 }
