@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace korvel_bench {
@@ -37,5 +40,31 @@ inline double frame_copy_ns(int width, int height, int calls = 300) {
         },
         calls);
 }
+
+// Prints every run as the console reporter does and keeps the time per iteration of each run
+// (in the run's time unit, nanoseconds unless a benchmark sets another), so that main() can print
+// ratios between runs of the same program after RunSpecifiedBenchmarks(&reporter).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options = OO_None) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Prints "RATIO <label> <time of a / time of b>" when both runs ran and b took time;
+    // prints nothing otherwise (a filter may have left either out).
+    void print_ratio(const char* label, const std::string& a, const std::string& b,
+                     int decimals = 2) const {
+        const auto ta = times.find(a), tb = times.find(b);
+        if (ta != times.end() && tb != times.end() && tb->second > 0)
+            std::printf("RATIO %s %.*f\n", label, decimals, ta->second / tb->second);
+    }
+
+    std::map<std::string, double> times;
+};
 
 } // namespace korvel_bench

@@ -1,11 +1,12 @@
 // Decoding BMP files from memory against a memcpy of the same file's bytes.
 #include "platform/gfx/bmp.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -53,31 +54,14 @@ void copy(benchmark::State& state) {
 BENCHMARK(decode)->Arg(24)->Arg(8);
 BENCHMARK(copy)->Arg(24)->Arg(8);
 
-// Keeps the time per iteration of every run so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    korvel_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* name, const char* a, const char* b) {
-        if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-            std::printf("RATIO %s %.2f\n", name, reporter.times[a] / reporter.times[b]);
-    };
-    ratio("bmp_decode_24bpp_1024x1024_vs_memcpy", "decode/24", "copy/24");
-    ratio("bmp_decode_8bpp_1024x1024_vs_memcpy", "decode/8", "copy/8");
+    reporter.print_ratio("bmp_decode_24bpp_1024x1024_vs_memcpy", "decode/24", "copy/24");
+    reporter.print_ratio("bmp_decode_8bpp_1024x1024_vs_memcpy", "decode/8", "copy/8");
     benchmark::Shutdown();
     return 0;
 }

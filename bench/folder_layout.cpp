@@ -3,10 +3,11 @@
 
 #include "winapi/folder_layout.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,34 +36,21 @@ void BM_CalPosition(benchmark::State& state) {
 }
 BENCHMARK(BM_CalPosition)->Arg(6)->Arg(100)->Arg(1000);
 
-// Keeps the time per iteration of every run it reports.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    korvel_bench::RatioReporter recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
+    // Nanoseconds per tab (the recorded times are in the default unit, nanoseconds).
     const auto per_tab = [&](int tabs) {
-        const auto it = recorder.seconds.find("BM_CalPosition/" + std::to_string(tabs));
-        return it == recorder.seconds.end() ? 0.0 : it->second / tabs;
+        const auto it = recorder.times.find("BM_CalPosition/" + std::to_string(tabs));
+        return it == recorder.times.end() ? 0.0 : it->second / tabs;
     };
     const double base = per_tab(6);
     for (int tabs : {6, 100, 1000})
         if (per_tab(tabs) > 0)
-            std::printf("calposition per tab, %d tabs: %.1f ns\n", tabs, per_tab(tabs) * 1e9);
+            std::printf("calposition per tab, %d tabs: %.1f ns\n", tabs, per_tab(tabs));
     for (int tabs : {100, 1000})
         if (base > 0 && per_tab(tabs) > 0)
             std::printf("RATIO calposition_per_tab_%d_vs_6 %.3f\n", tabs, per_tab(tabs) / base);

@@ -7,12 +7,13 @@
 #include "platform/gfx/raster.h"
 #include "platform/gfx/text.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <iomanip>
 #include <iostream>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -131,37 +132,19 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy);
 
-// Keeps the time per iteration of every benchmark while printing as usual.
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    // Plain text, so that the ratio lines start at the beginning of their lines.
-    Recorder() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    Recorder recorder;
+    // Plain text, so that the ratio lines start at the beginning of their lines.
+    korvel_bench::RatioReporter recorder(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     auto& t = recorder.times;
     std::cout << std::fixed;
-    auto ratio = [&](const char* name, const char* ours, const char* reference) {
-        if (t.count(ours) && t.count(reference) && t[reference] > 0)
-            std::cout << "RATIO " << name << ' ' << std::setprecision(3) << t[ours] / t[reference]
-                      << '\n';
-    };
-    ratio("alpha_blend_vs_pixman", "BM_AlphaBlend", "BM_PixmanComposite");
-    ratio("solid_fill_vs_memset", "BM_SolidFill", "BM_Memset");
-    ratio("text_frame_vs_memcpy", "BM_TextFrame", "BM_Memcpy");
+    recorder.print_ratio("alpha_blend_vs_pixman", "BM_AlphaBlend", "BM_PixmanComposite", 3);
+    recorder.print_ratio("solid_fill_vs_memset", "BM_SolidFill", "BM_Memset", 3);
+    recorder.print_ratio("text_frame_vs_memcpy", "BM_TextFrame", "BM_Memcpy", 3);
     if (t.count("BM_TextFrame")) // adjusted times are in nanoseconds
         std::cout << "RATIO glyph_ns " << std::setprecision(1)
                   << t["BM_TextFrame"] / kGlyphsPerFrame << '\n';

@@ -9,6 +9,8 @@
 #include "winapi/gdiobj.h"
 #include "winapi/imgfx.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -16,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -204,36 +205,19 @@ BENCHMARK(blur)->Arg(1)->Arg(10)->Arg(100);
 BENCHMARK(readbitmap);
 BENCHMARK(read_file);
 
-// Keeps the time per iteration of every run so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    korvel_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* name, const char* a, const char* b) {
-        if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-            std::printf("RATIO %s %.2f\n", name, reporter.times[a] / reporter.times[b]);
-    };
-    ratio("abpaint_1024x768_vs_pixman_over", "abpaint", "pixman_over");
-    ratio("gradientfill_1920x1080_vs_solid_fill", "gradient_fill", "solid_fill");
-    ratio("brightimg_1024x1024_vs_memcpy", "brightimg", "copy_4mib");
-    ratio("resizeimg_1024x1024_vs_memcpy", "resizeimg", "copy_4mib");
-    ratio("blur_radius10_vs_radius1", "blur/10", "blur/1");
-    ratio("blur_radius100_vs_radius1", "blur/100", "blur/1");
-    ratio("readbitmap_1024x1024x24_vs_reading_the_file", "readbitmap", "read_file");
+    reporter.print_ratio("abpaint_1024x768_vs_pixman_over", "abpaint", "pixman_over");
+    reporter.print_ratio("gradientfill_1920x1080_vs_solid_fill", "gradient_fill", "solid_fill");
+    reporter.print_ratio("brightimg_1024x1024_vs_memcpy", "brightimg", "copy_4mib");
+    reporter.print_ratio("resizeimg_1024x1024_vs_memcpy", "resizeimg", "copy_4mib");
+    reporter.print_ratio("blur_radius10_vs_radius1", "blur/10", "blur/1");
+    reporter.print_ratio("blur_radius100_vs_radius1", "blur/100", "blur/1");
+    reporter.print_ratio("readbitmap_1024x1024x24_vs_reading_the_file", "readbitmap", "read_file");
     benchmark::Shutdown();
     return 0;
 }

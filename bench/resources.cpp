@@ -9,11 +9,12 @@
 #include "platform/gdi.h"
 #include "platform/session.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -97,19 +98,6 @@ void BM_MemcpyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyFrame);
 
-// Keeps the time per iteration of every run so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,15 +105,11 @@ int main(int argc, char** argv) {
     options.backend = pf::BackendKind::Headless;
     if (!pf::initialize(options)) return 1;
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    korvel_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* name, const char* a, const char* b) {
-        if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-            std::printf("RATIO %s %.2f\n", name, reporter.times[a] / reporter.times[b]);
-    };
-    ratio("tbrush_new_end_vs_memcpy64", "BM_TBrushNewEnd", "BM_Memcpy64");
-    ratio("raw_solid_brush_vs_memcpy64", "BM_RawSolidBrush", "BM_Memcpy64");
-    ratio("text_1000_glyphs_vs_memcpy", "BM_Text1000Glyphs", "BM_MemcpyFrame");
+    reporter.print_ratio("tbrush_new_end_vs_memcpy64", "BM_TBrushNewEnd", "BM_Memcpy64");
+    reporter.print_ratio("raw_solid_brush_vs_memcpy64", "BM_RawSolidBrush", "BM_Memcpy64");
+    reporter.print_ratio("text_1000_glyphs_vs_memcpy", "BM_Text1000Glyphs", "BM_MemcpyFrame");
     benchmark::Shutdown();
     pf::shutdown();
     return 0;

@@ -10,6 +10,8 @@
 #include "platform/window_system.h"
 #include "platform/x11/x11_backend.h"
 
+#include "bench_util.h"
+
 #include <benchmark/benchmark.h>
 
 #include <X11/Xlib.h>
@@ -18,7 +20,6 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 using namespace korvel::platform;
@@ -215,19 +216,6 @@ void stop() {
     s.server.stop();
 }
 
-// Keeps the time per iteration of every run so that main() can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_None) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -238,18 +226,14 @@ int main(int argc, char** argv) {
         stop();
         return 0;
     }
-    RatioReporter reporter;
+    korvel_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* name, const char* a, const char* b) {
-        if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-            std::printf("RATIO %s %.2f\n", name, reporter.times[a] / reporter.times[b]);
-    };
-    ratio("x11_pointer_move_to_hover_presented_vs_full_frame_put",
-          "move_to_present_hover/min_time:0.500/real_time",
-          "full_frame_put/min_time:0.500/real_time");
-    ratio("x11_pointer_move_to_full_repaint_presented_vs_full_frame_put",
-          "move_to_present_full/min_time:0.500/real_time",
-          "full_frame_put/min_time:0.500/real_time");
+    reporter.print_ratio("x11_pointer_move_to_hover_presented_vs_full_frame_put",
+                         "move_to_present_hover/min_time:0.500/real_time",
+                         "full_frame_put/min_time:0.500/real_time");
+    reporter.print_ratio("x11_pointer_move_to_full_repaint_presented_vs_full_frame_put",
+                         "move_to_present_full/min_time:0.500/real_time",
+                         "full_frame_put/min_time:0.500/real_time");
     stop();
     benchmark::Shutdown();
     return 0;
