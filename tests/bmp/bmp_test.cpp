@@ -1,6 +1,7 @@
 // The BMP / DIB codec: valid files of every layout against their pixels, malformed files,
 // write -> read round trips, and the inputs the fuzzer found.
 #include "platform/gfx/bmp.h"
+#include "support/bmp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,98 +15,26 @@ using namespace korvel::platform::gfx;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using korvel_test::append;
+using korvel_test::bmp_file;
+using korvel_test::Bytes;
+using korvel_test::Header;
+using korvel_test::header_bytes;
+using korvel_test::u32;
+using korvel_test::u8;
 
 // --- Building test files -------------------------------------------------------------------------
 
-void u8(Bytes& b, unsigned v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-}
-void u16(Bytes& b, unsigned v) {
-    u8(b, v);
-    u8(b, v >> 8);
-}
-void u32(Bytes& b, std::uint32_t v) {
-    u16(b, v & 0xFFFF);
-    u16(b, v >> 16);
-}
-void append(Bytes& b, const Bytes& more) {
-    b.insert(b.end(), more.begin(), more.end());
-}
-
-struct Header {
-    std::uint32_t size = 40;
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-    unsigned planes = 1;
-    unsigned bpp = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t size_image = 0;
-    std::uint32_t colors_used = 0;
-    DibMasks masks{}; // written inside headers longer than 40 bytes
-};
-
-Bytes header_bytes(const Header& h) {
-    Bytes b;
-    u32(b, h.size);
-    if (h.size == 12) {
-        u16(b, static_cast<unsigned>(h.width));
-        u16(b, static_cast<unsigned>(h.height));
-        u16(b, h.planes);
-        u16(b, h.bpp);
-        return b;
-    }
-    u32(b, static_cast<std::uint32_t>(h.width));
-    u32(b, static_cast<std::uint32_t>(h.height));
-    u16(b, h.planes);
-    u16(b, h.bpp);
-    u32(b, h.compression);
-    u32(b, h.size_image);
-    u32(b, 2835);
-    u32(b, 2835);
-    u32(b, h.colors_used);
-    u32(b, 0);
-    if (h.size > 40) {
-        u32(b, h.masks.red);
-        u32(b, h.masks.green);
-        u32(b, h.masks.blue);
-        if (h.size >= 56) u32(b, h.masks.alpha);
-        b.resize(h.size, 0);
-    }
-    return b;
-}
-
-// Colour table entries: 4 bytes each (3 after a core header).
+// Colour table entries: 4 bytes each (3 after a core header). The reserved byte is 0xEE because it
+// is not part of the colour.
 Bytes table_bytes(const std::vector<std::uint32_t>& colors, int entry_size = 4) {
-    Bytes b;
-    for (std::uint32_t c : colors) {
-        u8(b, c);
-        u8(b, c >> 8);
-        u8(b, c >> 16);
-        if (entry_size == 4) u8(b, 0xEE); // the reserved byte is not part of the colour
-    }
-    return b;
+    return korvel_test::table_bytes(colors, entry_size, 0xEE);
 }
 
 Bytes masks_bytes(std::initializer_list<std::uint32_t> masks) {
     Bytes b;
     for (std::uint32_t m : masks)
         u32(b, m);
-    return b;
-}
-
-// A BMP file: file header, then `dib` (header, masks, table), `gap` junk bytes, then `pixels`.
-Bytes bmp_file(const Bytes& dib, const Bytes& pixels, std::size_t gap = 0) {
-    Bytes b;
-    const std::uint32_t offset = static_cast<std::uint32_t>(14 + dib.size() + gap);
-    u8(b, 'B');
-    u8(b, 'M');
-    u32(b, static_cast<std::uint32_t>(offset + pixels.size()));
-    u32(b, 0);
-    u32(b, offset);
-    append(b, dib);
-    b.insert(b.end(), gap, 0xA5);
-    append(b, pixels);
     return b;
 }
 

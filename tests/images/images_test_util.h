@@ -1,5 +1,6 @@
-// Helpers of the image tests: BMP files built byte by byte, a canvas (a memory DC over a 32-bit
-// bitmap) to draw on and read back, and the windowing system started headless around each test.
+// Helpers of the image tests: BMP files built byte by byte (support/bmp_file.h), a canvas (a memory
+// DC over a 32-bit bitmap) to draw on and read back, and the windowing system started headless
+// around each test.
 #pragma once
 
 #include "function/resources.h"
@@ -9,6 +10,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/bmp_file.h"
 
 #include <gtest/gtest.h>
 
@@ -21,91 +23,15 @@
 namespace images_test {
 
 namespace pf = korvel::platform;
-using Bytes = std::vector<std::uint8_t>;
-
-inline void u8(Bytes& b, unsigned v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-}
-inline void u16(Bytes& b, unsigned v) {
-    u8(b, v);
-    u8(b, v >> 8);
-}
-inline void u32(Bytes& b, std::uint32_t v) {
-    u16(b, v & 0xFFFF);
-    u16(b, v >> 16);
-}
-
-struct Header {
-    std::uint32_t size = 40;
-    std::int32_t width = 1;
-    std::int32_t height = 1;
-    unsigned planes = 1;
-    unsigned bpp = 24;
-    std::uint32_t compression = 0;
-    std::uint32_t size_image = 0;
-    std::uint32_t colors_used = 0;
-    std::uint32_t masks[4] = {0, 0, 0, 0}; // inside headers longer than 40 bytes
-};
-
-inline Bytes header_bytes(const Header& h) {
-    Bytes b;
-    u32(b, h.size);
-    if (h.size == 12) {
-        u16(b, static_cast<unsigned>(h.width));
-        u16(b, static_cast<unsigned>(h.height));
-        u16(b, h.planes);
-        u16(b, h.bpp);
-        return b;
-    }
-    u32(b, static_cast<std::uint32_t>(h.width));
-    u32(b, static_cast<std::uint32_t>(h.height));
-    u16(b, h.planes);
-    u16(b, h.bpp);
-    u32(b, h.compression);
-    u32(b, h.size_image);
-    u32(b, 2835);
-    u32(b, 2835);
-    u32(b, h.colors_used);
-    u32(b, 0);
-    if (h.size > 40) {
-        for (std::uint32_t m : h.masks)
-            u32(b, m);
-        b.resize(h.size, 0);
-    }
-    return b;
-}
-
-// Colour table entries from 0x00RRGGBB values: 4 bytes each, 3 after a core header.
-inline Bytes table_bytes(const std::vector<std::uint32_t>& colors, int entry = 4) {
-    Bytes b;
-    for (std::uint32_t c : colors) {
-        u8(b, c);
-        u8(b, c >> 8);
-        u8(b, c >> 16);
-        if (entry == 4) u8(b, 0);
-    }
-    return b;
-}
-
-// A BMP file: file header, `dib` (header, masks, table), `gap` filler bytes, `pixels`.
-inline Bytes bmp_file(const Bytes& dib, const Bytes& pixels, std::size_t gap = 0) {
-    Bytes b;
-    const auto offset = static_cast<std::uint32_t>(14 + dib.size() + gap);
-    u8(b, 'B');
-    u8(b, 'M');
-    u32(b, static_cast<std::uint32_t>(offset + pixels.size()));
-    u32(b, 0);
-    u32(b, offset);
-    b.insert(b.end(), dib.begin(), dib.end());
-    b.insert(b.end(), gap, 0x5A);
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
-}
-
-inline Bytes cat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using korvel_test::bmp_file;
+using korvel_test::Bytes;
+using korvel_test::cat;
+using korvel_test::Header;
+using korvel_test::header_bytes;
+using korvel_test::table_bytes;
+using korvel_test::u16;
+using korvel_test::u32;
+using korvel_test::u8;
 
 inline std::string as_text(const Bytes& b) {
     return std::string(b.begin(), b.end());
