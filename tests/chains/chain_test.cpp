@@ -12,6 +12,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
 #include "winapi/replay.h"
@@ -130,12 +131,10 @@ std::string write_bitmap(const fs::path& dir, const std::string& name) {
     return path.string();
 }
 
-class Chains : public ::testing::Test {
+class Chains : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         old_dir_ = fs::current_path();
         dir_ = fs::temp_directory_path() / ("korvel_chains_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -143,11 +142,9 @@ protected:
         fs::remove("checkres.txt");
     }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        korvel_test::destroy_framework_windows();
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
         fs::current_path(old_dir_);
         std::error_code ec;
         fs::remove_all(dir_, ec);

@@ -7,6 +7,7 @@
 #include "classes/window.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
 
@@ -17,20 +18,13 @@ namespace pf = korvel::platform;
 
 namespace {
 
-class AltKeys : public ::testing::Test {
+class AltKeys : public korvel_test::HeadlessTest {
 protected:
-    void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
-    }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        korvel_test::destroy_framework_windows();
         SYSREFRESH();
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
     }
 
     static std::shared_ptr<TWindow> make_window() {

@@ -15,6 +15,7 @@
 #include "platform/icon.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
 #include "winapi/native.h"
@@ -29,12 +30,10 @@ namespace pf = korvel::platform;
 
 namespace {
 
-class Controls : public ::testing::Test {
+class Controls : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         errors.clear();
         old_handler = SetErrorBlock([this](const ErrorRecord& e) {
             errors.push_back(e);
@@ -42,12 +41,10 @@ protected:
         });
     }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        korvel_test::destroy_framework_windows();
         pump();
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
         SetErrorBlock(old_handler);
     }
 

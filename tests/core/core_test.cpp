@@ -5,6 +5,7 @@
 #include "platform/handles.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
 
@@ -115,12 +116,10 @@ public:
     }
 };
 
-class Core : public ::testing::Test {
+class Core : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         errors.clear();
         old_handler = SetErrorBlock([this](const ErrorRecord& e) {
             errors.push_back(e);
@@ -128,12 +127,10 @@ protected:
         });
     }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
-        pf::shutdown();
-        KvSetAppWindow(0);
+        korvel_test::destroy_framework_windows();
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
         KvSetAccelTable(0);
-        SETWNDDEFAULT(nullptr);
         SetErrorBlock(old_handler);
     }
 

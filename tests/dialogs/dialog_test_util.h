@@ -7,6 +7,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "support/script.h"
 
 #include <gtest/gtest.h>
@@ -21,16 +22,11 @@ namespace dlgtest {
 namespace pf = korvel::platform;
 using pf::Handle;
 
-class Session : public ::testing::Test {
+class Session : public korvel_test::HeadlessTest {
 protected:
-    void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
-    }
     void TearDown() override {
         pf::set_idle_handler(nullptr);
-        pf::shutdown();
+        HeadlessTest::TearDown();
     }
 };
 

@@ -12,6 +12,7 @@
 #include "platform/handles.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
 #include "winapi/wndfunc.h"
@@ -60,22 +61,18 @@ std::string write_alpha_bitmap(const std::string& name, std::uint32_t rgb) {
     return path;
 }
 
-class Folder : public ::testing::Test {
+class Folder : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         bitmap = write_alpha_bitmap("tab.bmp", 0x00C000);
         hover = write_alpha_bitmap("hover.bmp", 0x0000FF);
     }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        korvel_test::destroy_framework_windows();
         pump();
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
     }
 
     static void pump() {

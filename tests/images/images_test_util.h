@@ -11,6 +11,7 @@
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "support/bmp_file.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
 
@@ -109,12 +110,10 @@ private:
 
 // Starts the windowing system headless for each test and checks that no graphics object, DC or
 // memory block is left behind.
-class ImagesTest : public ::testing::Test {
+class ImagesTest : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         objects_before_ = pf::live_gdi_objects();
         blocks_before_ = pf::live_memory_blocks();
     }
@@ -122,7 +121,7 @@ protected:
         EXPECT_EQ(pf::live_gdi_objects(), objects_before_) << "graphics objects left over";
         EXPECT_EQ(pf::live_memory_blocks(), blocks_before_) << "memory blocks left over";
         pf::set_screen_bits_per_pixel(32);
-        pf::shutdown();
+        HeadlessTest::TearDown();
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "classes/window.h"
 #include "platform/gdi.h"
 #include "platform/menu.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/menudraw.h"
 #include "winapi/menus.h"
@@ -117,23 +118,19 @@ bool blend_of(Color p, Color a, Color b) {
     return true;
 }
 
-class Draw : public ::testing::Test {
+class Draw : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         KvMenuCheck2007();
         gdi_before = pf::live_gdi_objects();
     }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        korvel_test::destroy_framework_windows();
         menutest::pump();
         EXPECT_EQ(pf::live_gdi_objects(), gdi_before) << "graphics objects left over";
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
     }
     std::size_t gdi_before = 0;
 };

@@ -10,6 +10,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/handles.h"
 #include "platform/menu.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/menudraw.h"
 #include "winapi/menus.h"
@@ -23,12 +24,10 @@ using menutest::Script;
 
 namespace {
 
-class Menu : public ::testing::Test {
+class Menu : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         KvMenuCheck2007(); // kept for the whole run once made
         windows_before = pf::live_handle_count(pf::ObjectKind::Window);
         menus_before = pf::live_handle_count(pf::ObjectKind::Menu);
@@ -36,17 +35,15 @@ protected:
         TMenu::oLastItem.reset();
     }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        korvel_test::destroy_framework_windows();
         menutest::pump();
         EXPECT_EQ(pf::live_handle_count(pf::ObjectKind::Window), windows_before);
         EXPECT_EQ(pf::live_handle_count(pf::ObjectKind::Menu), menus_before) << "menus left over";
         EXPECT_EQ(pf::live_gdi_objects(), gdi_before) << "graphics objects left over";
         EXPECT_EQ(TMenuItem::KvLiveIds(), 0u) << "item ids still held";
         SETACCTABLE();
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
     }
 
     static std::shared_ptr<TWindow> make_main() {

@@ -9,6 +9,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
 
@@ -116,21 +117,14 @@ private:
 };
 
 // A headless session for each test; windows and the session go at the end.
-class HeadlessTest : public ::testing::Test {
+class HeadlessTest : public korvel_test::HeadlessTest {
 protected:
-    void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
-    }
     void TearDown() override {
         pf::set_idle_handler({});
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        korvel_test::destroy_framework_windows();
         SYSREFRESH();
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        korvel_test::HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
     }
 };
 

@@ -16,6 +16,7 @@
 #include "platform/session.h"
 #include "platform/tooltip.h"
 #include "platform/window_system.h"
+#include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/bitmaps.h"
 #include "winapi/gdiobj.h"
@@ -35,24 +36,20 @@ namespace pf = korvel::platform;
 
 namespace {
 
-class Window : public ::testing::Test {
+class Window : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         windows_before = pf::live_handle_count(pf::ObjectKind::Window);
         gdi_before = pf::live_gdi_objects();
     }
     void TearDown() override {
-        for (const auto& w : std::vector<std::shared_ptr<TWindow>>(GETALLWIN()))
-            if (w && w->hWnd) pf::destroy_window(w->hWnd);
+        korvel_test::destroy_framework_windows();
         pump();
         EXPECT_EQ(pf::live_handle_count(pf::ObjectKind::Window), windows_before);
         EXPECT_EQ(pf::live_gdi_objects(), gdi_before) << "graphics objects left over";
-        pf::shutdown();
-        KvSetAppWindow(0);
-        SETWNDDEFAULT(nullptr);
+        HeadlessTest::TearDown();
+        korvel_test::forget_framework_windows();
         KvClearHotKeys();
     }
 
