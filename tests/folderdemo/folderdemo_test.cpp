@@ -7,6 +7,7 @@
 #include "platform/gfx/compare.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "support/child_program.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -57,39 +58,10 @@ void write_file(const fs::path& p, const std::string& text) {
 // Runs folderdemo in `cwd` with the arguments; `display` empty means headless.
 Outcome run_demo(const fs::path& cwd, const std::vector<std::string>& args,
                  const std::string& display = {}) {
-    const fs::path err = cwd / "stderr.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) dup2(fd, 2);
-        if (display.empty()) {
-            unsetenv("DISPLAY");
-        } else {
-            setenv("DISPLAY", display.c_str(), 1);
-            unsetenv("KORVEL_BACKEND");
-        }
-        std::vector<char*> argv{const_cast<char*>(KORVEL_FOLDERDEMO)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KORVEL_FOLDERDEMO, argv.data());
-        _exit(127);
-    }
     Outcome o;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            o.stderr_text = read_file(err);
-            return o;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
-    o.stderr_text = read_file(err);
+    o.exit_code = korvel_test::run_program(KORVEL_FOLDERDEMO, cwd, args, display,
+                                           korvel_test::ProgramOutput::Shared);
+    o.stderr_text = read_file(cwd / "stderr.txt");
     return o;
 }
 

@@ -3,6 +3,7 @@
 // error dialog, "Error.log" and its exit code.
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "support/child_program.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -52,40 +53,9 @@ protected:
 
     // Runs msgdemo in the test's directory; `display` empty means headless.
     Outcome run(const std::vector<std::string>& args, const std::string& display = {}) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir.c_str()) != 0) _exit(126);
-            const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (out >= 0) dup2(out, 1);
-            if (err >= 0) dup2(err, 2);
-            if (display.empty()) {
-                unsetenv("DISPLAY");
-                setenv("KORVEL_BACKEND", "headless", 1);
-            } else {
-                setenv("DISPLAY", display.c_str(), 1);
-                unsetenv("KORVEL_BACKEND");
-            }
-            std::vector<char*> argv{const_cast<char*>(KORVEL_MSGDEMO)};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(KORVEL_MSGDEMO, argv.data());
-            _exit(127);
-        }
         Outcome o;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > until) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                status = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (status != -1 && WIFEXITED(status)) o.exit_code = WEXITSTATUS(status);
+        o.exit_code = korvel_test::run_program(KORVEL_MSGDEMO, dir, args, display,
+                                               korvel_test::ProgramOutput::ToFile);
         o.out = read_file(dir / "stdout.txt");
         o.err = read_file(dir / "stderr.txt");
         return o;
