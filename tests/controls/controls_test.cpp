@@ -15,6 +15,7 @@
 #include "platform/icon.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/error_recording.h"
 #include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
@@ -30,22 +31,18 @@ namespace pf = korvel::platform;
 
 namespace {
 
-class Controls : public korvel_test::HeadlessTest {
+class Controls : public korvel_test::ErrorRecordingTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
-        errors.clear();
-        old_handler = SetErrorBlock([this](const ErrorRecord& e) {
-            errors.push_back(e);
-            return Value(false);
-        });
+        record_errors();
     }
     void TearDown() override {
         korvel_test::destroy_framework_windows();
         pump();
         HeadlessTest::TearDown();
         korvel_test::forget_framework_windows();
-        SetErrorBlock(old_handler);
+        restore_error_handler();
     }
 
     static std::shared_ptr<TWindow> make_main() {
@@ -73,9 +70,6 @@ protected:
         pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, p);
         pump();
     }
-
-    std::vector<ErrorRecord> errors;
-    ErrorCallback old_handler;
 };
 
 TEST_F(Controls, IdentifiersCountUpAndWrap) {

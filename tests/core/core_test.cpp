@@ -5,6 +5,7 @@
 #include "platform/handles.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/error_recording.h"
 #include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
@@ -116,22 +117,18 @@ public:
     }
 };
 
-class Core : public korvel_test::HeadlessTest {
+class Core : public korvel_test::ErrorRecordingTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
-        errors.clear();
-        old_handler = SetErrorBlock([this](const ErrorRecord& e) {
-            errors.push_back(e);
-            return Value(false);
-        });
+        record_errors();
     }
     void TearDown() override {
         korvel_test::destroy_framework_windows();
         HeadlessTest::TearDown();
         korvel_test::forget_framework_windows();
         KvSetAccelTable(0);
-        SetErrorBlock(old_handler);
+        restore_error_handler();
     }
 
     std::shared_ptr<Probe> make(std::uint32_t style = WS_POPUP | WS_VISIBLE,
@@ -156,9 +153,6 @@ protected:
             pf::dispatch_message(m);
         }
     }
-
-    std::vector<ErrorRecord> errors;
-    ErrorCallback old_handler;
 };
 
 struct Route {
