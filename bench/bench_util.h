@@ -2,6 +2,8 @@
 // reference measured in the same run.
 #pragma once
 
+#include "platform/session.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +16,19 @@
 #include <vector>
 
 namespace korvel_bench {
+
+// Starts the windowing system headless with a `screen` of that size the first time it is called;
+// later calls do nothing. Says whether the first start succeeded.
+inline bool start_headless_once(
+    korvel::platform::Size screen = korvel::platform::SessionOptions{}.headless_screen) {
+    static const bool started = [screen] {
+        korvel::platform::SessionOptions o;
+        o.backend = korvel::platform::BackendKind::Headless;
+        o.headless_screen = screen;
+        return korvel::platform::initialize(o);
+    }();
+    return started;
+}
 
 // Nanoseconds per call of `fn`: the best of five rounds of `calls` calls.
 template <class F> double ns_per_call(F&& fn, int calls) {

@@ -55,10 +55,7 @@ void start() {
     static bool started = false;
     if (started) return;
     started = true;
-    pf::SessionOptions o;
-    o.backend = pf::BackendKind::Headless;
-    o.headless_screen = {2048, 1200};
-    pf::initialize(o);
+    korvel_bench::start_headless_once({2048, 1200});
     g_bitmap = write_disc("korvel_bench_exit.bmp", 0xB03A2E);
     g_hover = write_disc("korvel_bench_exit2.bmp", 0xE46958);
 }

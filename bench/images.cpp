@@ -27,12 +27,7 @@ using korvel::Handle;
 namespace {
 
 void start() {
-    static const bool started = [] {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        return pf::initialize(o);
-    }();
-    (void)started;
+    korvel_bench::start_headless_once();
 }
 
 // A bitmap of varied colours, premultiplied alpha in the fourth byte.

@@ -26,12 +26,7 @@ using korvel_bench::ns_per_call;
 namespace {
 
 void start() {
-    static bool started = false;
-    if (started) return;
-    started = true;
-    pf::SessionOptions o;
-    o.backend = pf::BackendKind::Headless;
-    pf::initialize(o);
+    korvel_bench::start_headless_once();
 }
 
 std::shared_ptr<TWindow> make_window(int w, int h) {
