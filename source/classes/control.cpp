@@ -6,12 +6,14 @@
 #include "function/errsys.h"
 #include "function/resources.h"
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
 #include "winapi/msgbox.h"
 #include "winapi/native.h"
+#include "winapi/template_bytes.h"
 #include "winapi/wndfunc.h"
 
 #include <algorithm>
@@ -27,6 +29,11 @@ Opt<std::uint32_t> TControl::nPoint;
 std::vector<std::shared_ptr<TWindow>> TControl::aDots;
 
 namespace {
+
+// Sent when the keyboard cues (focus rectangles, underlined hot keys) are switched on or off.
+constexpr Msg kMsgUpdateUiState = 0x0128;
+// The old single control-colour message, answered like the per-kind ones.
+constexpr Msg kMsgCtlColor = 0x0019;
 
 struct ControlState {
     int col_step = 8;
@@ -68,21 +75,10 @@ int point_col(std::uint32_t p) {
     return static_cast<std::int16_t>(p >> 16);
 }
 
-void put16(std::string& s, std::uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-void put32(std::string& s, std::uint32_t v) {
-    put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(s, static_cast<std::uint16_t>(v >> 16));
-}
-// 8-bit text as zero-terminated UTF-16 (the code page's first 256 characters map one to one
-// except 0x80..0x9F, which the dialog manager maps back the same way).
-void put_wide(std::string& s, const std::string& text) {
-    for (unsigned char c : text)
-        put16(s, c);
-    put16(s, 0);
-}
+using template_bytes::pad4;
+using template_bytes::put16;
+using template_bytes::put32;
+using template_bytes::put_wide;
 
 } // namespace
 
@@ -191,7 +187,8 @@ void DOTSADJUST(Handle hCtl, const std::array<Handle, 8>& dots) {
         if (!dots[static_cast<std::size_t>(i)]) continue;
         pf::Point screen{r.left + at[i].x, r.top + at[i].y};
         pf::Point p = parent ? pf::screen_to_client(parent, screen) : screen;
-        pf::set_window_pos(dots[static_cast<std::size_t>(i)], 0, p.x, p.y, 5, 5, 0x0010 | 0x0004);
+        pf::set_window_pos(dots[static_cast<std::size_t>(i)], 0, p.x, p.y, 5, 5,
+                           pf::swp::no_activate | pf::swp::no_zorder);
     }
     pf::invalidate_rect(hCtl, nullptr, true);
 }
@@ -301,8 +298,7 @@ std::string CCTRL2CHR(int nTop, int nLeft, int nBottom, int nRight, std::uint64_
     put_wide(s, cClass);
     put_wide(s, cCaption);
     put16(s, 0);
-    while (s.size() % 4)
-        s.push_back('\0');
+    pad4(s);
     return s;
 }
 
@@ -679,8 +675,8 @@ HResult TControl::KeyChar(int nKey, std::int64_t nFlags) {
     if (nKey == VK_RETURN && oWnd) {
         SYSREFRESH();
         if (!oWnd || !oWnd->hWnd) return LResult{0};
-        const int d =
-            LOWORD(static_cast<std::uint64_t>(pf::send_message(oWnd->hWnd, 0x0400, 0, 0)));
+        const int d = LOWORD(static_cast<std::uint64_t>(
+            pf::send_message(oWnd->hWnd, pf::dialog_msg::get_def_id, 0, 0)));
         if (d != 0 && static_cast<std::uint64_t>(d) != nId.value_or(0)) {
             Handle item = 0;
             for (Handle c : pf::child_windows(oWnd->hWnd))
@@ -849,8 +845,8 @@ HResult TControl::HandleEvent(Msg nMsg, WParam w, LParam l) {
     case UM_CLICK:
         Click();
         return std::nullopt;
-    case 0x0019:
-        return CtlColor(static_cast<Handle>(l), static_cast<Handle>(w)); // old colour message
+    case kMsgCtlColor:
+        return CtlColor(static_cast<Handle>(l), static_cast<Handle>(w));
     case WM_KEYUP:
         return KeyUp(static_cast<int>(w), l);
     case WM_KILLFOCUS:
@@ -880,7 +876,7 @@ HResult TControl::HandleEvent(Msg nMsg, WParam w, LParam l) {
         if (lTransparent.value_or(false) && (IsKindOf("TRADIO") || IsKindOf("TCHECKBOX")) && oWnd)
             oWnd->Refresh();
         return LButtonUp(HIWORD(lp), LOWORD(lp), static_cast<int>(w));
-    case 0x0128: { // update UI state
+    case kMsgUpdateUiState: { // keyboard cues switched on or off
         HResult r = TWindow::HandleEvent(nMsg, w, l);
         if (lTransparent.value_or(false) && (IsKindOf("TRADIO") || IsKindOf("TCHECKBOX")) && oWnd)
             oWnd->Refresh();

@@ -569,14 +569,7 @@ void TFolderEx::DrawTabBitmap(Handle dc, int n, bool lHover) {
 }
 
 HResult TFolderEx::Display() {
-    BeginPaint();
-    try {
-        Paint();
-    } catch (...) {
-        EndPaint();
-        throw;
-    }
-    EndPaint();
+    PaintWithinBeginEnd();
     return LResult{0};
 }
 
