@@ -1,3 +1,7 @@
+// TWindow's life and state: construction, the native window, ending, activation, colours,
+// showing, geometry, children, drawing conveniences and commands. Its message handlers are in
+// window_events.cpp and its menu side in window_menu.cpp. The file runs a little over 900 lines
+// because these sections all read and write the same members; none stands alone.
 #include "classes/window.h"
 
 #include "classes/brush.h"
