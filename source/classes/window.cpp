@@ -401,7 +401,8 @@ void TWindow::ToolWindow() {
 
 void TWindow::Shadow() {
     if (!hWnd) return;
-    pf::set_class_long(hWnd, -26, pf::get_class_long(hWnd, -26) | CS_DROPSHADOW);
+    pf::set_class_long(hWnd, pf::class_long::style,
+                       pf::get_class_long(hWnd, pf::class_long::style) | CS_DROPSHADOW);
 }
 
 void TWindow::ClientEdge() {

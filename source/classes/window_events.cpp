@@ -150,11 +150,11 @@ Handle KvToolTipOwner() {
 Handle CREATETOOLTIP(Handle hWnd, const std::string& cText, bool lBalloon) {
     std::uint32_t style = WS_POPUP | pf::tooltip_style::always_tip | pf::tooltip_style::no_prefix;
     if (lBalloon) style |= pf::tooltip_style::balloon;
-    const Handle tip = CREATEWINDOW("tooltips_class32", "", style, static_cast<int>(0x80000000),
-                                    static_cast<int>(0x80000000), static_cast<int>(0x80000000),
-                                    static_cast<int>(0x80000000), hWnd, 0);
+    const Handle tip = CREATEWINDOW("tooltips_class32", "", style, pf::use_default, pf::use_default,
+                                    pf::use_default, pf::use_default, hWnd, 0);
     if (!tip) return 0;
-    pf::set_class_long(tip, -26, pf::get_class_long(tip, -26) | CS_DROPSHADOW);
+    pf::set_class_long(tip, pf::class_long::style,
+                       pf::get_class_long(tip, pf::class_long::style) | CS_DROPSHADOW);
     pf::ToolDesc tool;
     tool.flags = 0x0110; // subclass the tool window, transparent
     tool.window = hWnd;
