@@ -4,6 +4,7 @@
 #include "function/resources.h"
 #include "platform/gdi.h"
 #include "platform/gfx/bmp.h"
+#include "winapi/bitmaps.h"
 #include "winapi/gdiobj.h"
 #include "winapi/imgfx.h"
 
@@ -64,11 +65,9 @@ Handle bitmap_from_pixels(int width, int height, const std::vector<std::uint32_t
 // Reads a BMP file into a bitmap (recorded "BMP"); 0 when the file is missing or unreadable.
 // Stands in for the image loader's READBITMAP.
 Handle ReadPatternBitmap(const std::string& cFile, KvCallLine nCalledFrom = {}) {
-    std::ifstream in(cFile, std::ios::binary);
-    if (!in) return 0;
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-    auto dib = pf::gfx::read_bmp(bytes);
+    std::optional<std::vector<std::uint8_t>> bytes = KvReadBitmapFile(cFile);
+    if (!bytes) return 0;
+    auto dib = pf::gfx::read_bmp(*bytes);
     if (!dib) return 0;
     const pf::gfx::Surface& s = dib->pixels;
     std::vector<std::uint32_t> pixels;

@@ -160,6 +160,8 @@ std::array<int, 2> GETGRIDSIZE();
 bool WNDPARENTS(Handle h1, Handle h2);
 // Whether the program runs with visual themes (false unless a test injects otherwise).
 bool ISAPPTHEMED();
+// Test hook: makes ISAPPTHEMED answer lThemed, so tests can reach the themed paths. Programs have
+// no reason to call it.
 void KvSetAppThemed(bool lThemed);
 // Places the eight sizing handles around a control.
 void DOTSADJUST(Handle hCtl, const std::array<Handle, 8>& aDots);

@@ -12,6 +12,7 @@
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
 #include "winapi/native.h"
+#include "winapi/template_bytes.h"
 #include "winapi/wndfunc.h"
 
 #include <algorithm>
@@ -24,6 +25,17 @@ namespace korvel {
 namespace pf = platform;
 
 namespace {
+
+// The context-help system command (the "?" box of the caption).
+constexpr std::uint32_t kScContextHelp = 0xF180;
+// Sent when the keyboard cues (focus rectangles, underlined hot keys) are switched on or off.
+constexpr Msg kMsgUpdateUiState = 0x0128;
+// Asks a window to draw its client area into a given device context.
+constexpr Msg kMsgPrintClient = 0x0318;
+// Draw-text flags used by the static painting below.
+constexpr std::uint32_t kDtCenter = 0x01;
+constexpr std::uint32_t kDtRight = 0x02;
+constexpr std::uint32_t kDtWordBreak = 0x10;
 
 struct DialogState {
     int activations = 0; // Activate calls in progress
@@ -46,23 +58,10 @@ DialogState& ds() {
 
 constexpr std::size_t max_modal = 50;
 
-void put16(std::string& s, std::uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-void put32(std::string& s, std::uint32_t v) {
-    put16(s, static_cast<std::uint16_t>(v & 0xFFFF));
-    put16(s, static_cast<std::uint16_t>(v >> 16));
-}
-void put_wide(std::string& s, const std::string& text) {
-    for (unsigned char c : text)
-        put16(s, c);
-    put16(s, 0);
-}
-void pad4(std::string& s) {
-    while (s.size() % 4)
-        s.push_back('\0');
-}
+using template_bytes::pad4;
+using template_bytes::put16;
+using template_bytes::put32;
+using template_bytes::put_wide;
 
 std::span<const std::uint8_t> bytes_of(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -253,7 +252,7 @@ LResult transparent_static_proc(Handle h, Msg m, WParam w, LParam l) {
     switch (m) {
     case WM_ERASEBKGND:
         return 1;
-    case 0x0128: { // update UI state
+    case kMsgUpdateUiState: {
         LResult r = pf::call_window_proc(previous, h, m, w, l);
         pf::invalidate_rect(h, nullptr, true);
         return r;
@@ -269,16 +268,19 @@ LResult transparent_static_proc(Handle h, Msg m, WParam w, LParam l) {
         pf::send_message(pf::get_parent(h), WM_CTLCOLORSTATIC, dc, h);
         const std::uint32_t style = static_cast<std::uint32_t>(pf::get_window_long(h, GWL_STYLE));
         pf::Rect r = pf::client_rect(h);
-        if ((style & 7) == 7) {
+        // The style's bits are tested as masks, as the static's own painting reads them: all of
+        // black_frame's bits give the raised box, left_no_word_wrap's bits plain lines.
+        using namespace pf::static_style;
+        if ((style & black_frame) == black_frame) {
             WNDBOXRAISED(dc, r.top, r.left, r.bottom - 1, r.right - 1);
         } else {
-            std::uint32_t flags = 0x10;
-            if ((style & 0xC) == 0xC)
+            std::uint32_t flags = kDtWordBreak;
+            if ((style & left_no_word_wrap) == left_no_word_wrap)
                 flags = 0;
-            else if ((style & 3) == 1)
-                flags |= 1;
-            else if ((style & 3) == 2)
-                flags |= 2;
+            else if ((style & (center | right)) == center)
+                flags |= kDtCenter;
+            else if ((style & (center | right)) == right)
+                flags |= kDtRight;
             pf::draw_text(dc, text, &r, flags);
         }
         pf::end_paint(h, pi);
@@ -610,8 +612,8 @@ HResult TDialog::HandleEvent(Msg nMsg, WParam w, LParam l) {
         return Initiate(static_cast<Handle>(w), static_cast<Handle>(l)) ? 1 : 0;
     case WM_PAINT:
         return Display();
-    case 0x0318:
-        return LResult{1}; // print the client area
+    case kMsgPrintClient:
+        return LResult{1};
     case WM_LBUTTONDOWN:
         if (lHelpIcon.value_or(false)) return Help(0, 0);
         break;
@@ -686,14 +688,7 @@ HResult TDialog::CtlColor(Handle hWndCtl, Handle hDC) {
 }
 
 HResult TDialog::Display() {
-    BeginPaint();
-    try {
-        Paint();
-    } catch (...) {
-        EndPaint();
-        throw;
-    }
-    EndPaint();
+    PaintWithinBeginEnd();
     if (bStart) {
         Callback<const Value&> start = std::move(bStart);
         bStart = {};
@@ -758,7 +753,7 @@ HResult TDialog::SysCommand(WParam nCmd, LParam nLParam) {
         if (pf::get_capture()) pf::release_capture();
         return LResult{0};
     }
-    if (cmd == 0xF180) {
+    if (cmd == kScContextHelp) {
         lHelpIcon = true;
         return LResult{0};
     }

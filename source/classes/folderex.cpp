@@ -569,14 +569,7 @@ void TFolderEx::DrawTabBitmap(Handle dc, int n, bool lHover) {
 }
 
 HResult TFolderEx::Display() {
-    BeginPaint();
-    try {
-        Paint();
-    } catch (...) {
-        EndPaint();
-        throw;
-    }
-    EndPaint();
+    PaintWithinBeginEnd();
     return LResult{0};
 }
 
@@ -598,154 +591,130 @@ HResult TFolderEx::Paint() {
 }
 
 void TFolderEx::PaintTB() {
-    const Handle dc = *hDC;
-    const TabGeometry& g = oGeometry;
-    const int R = static_cast<int>(g.aOrder.size());
-    const int H = nFolderHeight, W = nWidth(), Hf = nHeight();
-    const RectList client = GETCLIENTRECT(hWnd);
-    const bool top = nLayOut == 1;
-    const auto& first_row = g.aLines[static_cast<std::size_t>(g.aOrder[0] - 1)];
-    const int e = top ? g.aPos[static_cast<std::size_t>(first_row.front() - 1)].y + H : 0;
-    const int t = top ? 0 : Hf - H * R;
-    const RectList strip = top ? RectList{0, 0, e, client[3]} : RectList{t, 0, Hf, client[3]};
-    const int o = top ? 1 : -1;
-    const Handle Pb = oBrush ? oBrush->hBrush : 0;
-    const Handle Wb = oWnd && oWnd->oBrush ? oWnd->oBrush->hBrush : 0;
-
-    with_origin(dc, 1, e + 1);
-    FILLRECT(dc, client, Pb);
-    with_origin(dc, -nLeft, -nTop);
-    FILLRECT(dc, strip, Wb);
-    with_origin(dc, 0, 0);
-    const Handle old_font = oFont ? pf::select_object(dc, oFont->hFont) : 0;
-
-    for (int k = R; k >= 1; --k) {
-        for (int n :
-             g.aLines[static_cast<std::size_t>(g.aOrder[static_cast<std::size_t>(k - 1)] - 1)]) {
-            const auto i = static_cast<std::size_t>(n - 1);
-            if (!aVisible[i]) continue;
-            const int x = g.aPos[i].x, y = g.aPos[i].y, s = g.aSizes[i];
-            const int d = y == 1 ? o : 0;
-            // Fill: the tab's gradient in its rounded region.
-            with_origin(dc, x, y);
-            const Handle brush = bClrTabs ? static_cast<Handle>(bClrTabs(*this, n).AsInt(0)) : 0;
-            const int rw = s + 2, rh = H + 1, ry = y - d;
-            const Handle rgn =
-                CREATEROUNDRECTRGN({ry, x, 2 * ry + rh - 1, 2 * x + rw}, nRound, nRound);
-            if (brush) FILLRGN(dc, rgn, brush);
-            with_origin(dc, 0, 0);
-            DELETEOBJECT(rgn);
-            if (brush) DELETEOBJECT(brush);
-            ROUNDBOX(dc, x, y - d, x + s + 1, y + H, nRound, nRound, kOutline);
-            ROUNDBOX(dc, x + 1, y + (y != 1 ? o : 0), x + s, y + H + o, nRound, nRound, kHighlight);
-            if (g.lMultiLine && y != e) {
-                with_origin(dc, -nLeft, -nTop);
-                FILLRECT(dc,
-                         top ? RectList{y + H - 1, x, y + H + 1, x + s}
-                             : RectList{y - 1, x, y + 1, x + s},
-                         Wb);
-                with_origin(dc, 0, 0);
-            }
-            RectList text{y, x, y + H, x + s};
-            const TabBitmap& b = aBitmaps[i];
-            if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap) {
-                const int a = GetAlign(n);
-                if (a == 0)
-                    text = {y, x + b.nWidth, y + H, x + s};
-                else if (a == 1)
-                    text = {y, x, y + H, x + s - b.nWidth};
-                DrawTabBitmap(dc, n, nOverBmp == n && static_cast<bool>(bBmpAction));
-            }
-            DrawTabText(dc, n, text);
-        }
-    }
-    if (top)
-        ROUNDBOX(dc, 0, e - 1, W - 1, Hf, nRound, nRound, kOutline);
-    else
-        ROUNDBOX(dc, 0, 0, W - 1, t, nRound, nRound, kOutline);
-    // The opening that joins the selected tab to its page.
-    const int sel = ValidTab(nOption) ? nOption : 1;
-    const int xs = g.aPos[static_cast<std::size_t>(sel - 1)].x,
-              ss = g.aSizes[static_cast<std::size_t>(sel - 1)];
-    if (top) {
-        with_origin(dc, 1, e + 2);
-        FILLRECT(dc, {e, 3, e + 1, W - 3}, Pb);
-        if (ss > 0) FILLRECT(dc, {e - 2, xs + 1, e + 1, xs + ss}, Pb);
-    } else {
-        with_origin(dc, 2, 2);
-        FILLRECT(dc, {t - 2, 3, t - 1, W - 3}, Pb);
-        if (ss > 0) FILLRECT(dc, {t - 1, xs + 1, t, xs + ss}, Pb);
-    }
-    with_origin(dc, 0, 0);
-    if (old_font) pf::select_object(dc, old_font);
+    PaintTabs(TabRows::Horizontal);
 }
 
 void TFolderEx::PaintLR() {
+    PaintTabs(TabRows::Vertical);
+}
+
+// "Along" is the way the tabs of one row follow each other (x for rows above or below the pages,
+// y for rows beside them); "across" the way the rows stack. The two layouts share every step;
+// where their pictures differ by a pixel or an origin, the step says so for each.
+void TFolderEx::PaintTabs(TabRows eRows) {
+    const bool horizontal = eRows == TabRows::Horizontal;
     const Handle dc = *hDC;
     const TabGeometry& g = oGeometry;
-    const int R = static_cast<int>(g.aOrder.size());
-    const int H = nFolderHeight, W = nWidth(), Hf = nHeight();
+    const int rows = static_cast<int>(g.aOrder.size());
+    const int depth = nFolderHeight; // a tab's size across
+    const int width = nWidth(), height = nHeight();
+    const int across_extent = horizontal ? height : width;
     const RectList client = GETCLIENTRECT(hWnd);
-    const bool left = nLayOut == 2;
-    const auto& first_col = g.aLines[static_cast<std::size_t>(g.aOrder[0] - 1)];
-    const auto& outer_col =
-        g.aLines[static_cast<std::size_t>(g.aOrder[static_cast<std::size_t>(R - 1)] - 1)];
-    const int e = left ? g.aPos[static_cast<std::size_t>(first_col.front() - 1)].x + H : 0;
-    const int t = left ? 0 : W - H * R;
-    const RectList strip = left ? RectList{0, 0, client[2], e} : RectList{0, t, client[2], W};
-    const int o = left ? 1 : -1;
-    const int q = left ? 1 : g.aPos[static_cast<std::size_t>(outer_col.front() - 1)].x;
-    const Handle Pb = oBrush ? oBrush->hBrush : 0;
-    const Handle Wb = oWnd && oWnd->oBrush ? oWnd->oBrush->hBrush : 0;
+    // The tabs stand before the pages (top or left) or after them (bottom or right).
+    const bool near = nLayOut == (horizontal ? 1 : 2);
+    const auto across_of = [horizontal](const TabPos& p) { return horizontal ? p.y : p.x; };
+    const auto line_of = [&g](int k) -> const std::vector<int>& {
+        return g.aLines[static_cast<std::size_t>(g.aOrder[static_cast<std::size_t>(k - 1)] - 1)];
+    };
+    const auto pos_of = [&g](int n) -> const TabPos& {
+        return g.aPos[static_cast<std::size_t>(n - 1)];
+    };
+    // Where the pages begin when the tabs are before them; where the tabs begin when after.
+    const int pages_edge = near ? across_of(pos_of(line_of(1).front())) + depth : 0;
+    const int strip_start = near ? 0 : across_extent - depth * rows;
+    // A band across the whole client area, from a to b across.
+    const auto band = [&](int a, int b) {
+        return horizontal ? RectList{a, 0, b, client[3]} : RectList{0, a, client[2], b};
+    };
+    const RectList strip = near ? band(0, pages_edge) : band(strip_start, across_extent);
+    const int outward = near ? 1 : -1;
+    // The across position of the row at the outer edge: its tabs reach one pixel further out.
+    // Horizontal rows take the first position for it on either side.
+    const int outer_across = horizontal || near ? 1 : across_of(pos_of(line_of(rows).front()));
+    // ROUNDBOX with across and along coordinates.
+    const auto box = [&](int across0, int along0, int across1, int along1, Color c) {
+        if (horizontal)
+            ROUNDBOX(dc, along0, across0, along1, across1, nRound, nRound, c);
+        else
+            ROUNDBOX(dc, across0, along0, across1, along1, nRound, nRound, c);
+    };
+    const Handle page_brush = oBrush ? oBrush->hBrush : 0;
+    const Handle holder_brush = oWnd && oWnd->oBrush ? oWnd->oBrush->hBrush : 0;
 
-    if (left)
-        with_origin(dc, -1, -e);
+    // The page colour under everything, then the holder's colour in the tab strip.
+    if (horizontal)
+        with_origin(dc, 1, pages_edge + 1);
+    else if (near)
+        with_origin(dc, -1, -pages_edge);
     else
-        with_origin(dc, 1 - H, 2);
-    FILLRECT(dc, client, Pb);
+        with_origin(dc, 1 - depth, 2);
+    FILLRECT(dc, client, page_brush);
     with_origin(dc, -nLeft, -nTop);
-    FILLRECT(dc, strip, Wb);
+    FILLRECT(dc, strip, holder_brush);
     with_origin(dc, 0, 0);
     const Handle old_font = oFont ? pf::select_object(dc, oFont->hFont) : 0;
 
-    for (int k = R; k >= 1; --k) {
-        for (int n :
-             g.aLines[static_cast<std::size_t>(g.aOrder[static_cast<std::size_t>(k - 1)] - 1)]) {
+    // The rows from the one farthest from the pages to the one next to them.
+    for (int k = rows; k >= 1; --k) {
+        for (int n : line_of(k)) {
             const auto i = static_cast<std::size_t>(n - 1);
             if (!aVisible[i]) continue;
             const int x = g.aPos[i].x, y = g.aPos[i].y, s = g.aSizes[i];
-            const int d = x == q ? o : 0;
+            const int across = horizontal ? y : x, along = horizontal ? x : y;
+            const bool outermost = across == outer_across;
+            const int reach = outermost ? outward : 0;
+            // Fill: the tab's gradient in its rounded region.
             with_origin(dc, x, y);
             const Handle brush = bClrTabs ? static_cast<Handle>(bClrTabs(*this, n).AsInt(0)) : 0;
-            const int rx = x - d, rw = H + 1 + 2 * d, rh = s + 1;
+            const int rl = horizontal ? x : x - reach, rt = horizontal ? y - reach : y;
+            const int rw = horizontal ? s + 2 : depth + 1 + 2 * reach;
+            const int rh = horizontal ? depth + 1 : s + 1;
             const Handle rgn =
-                CREATEROUNDRECTRGN({y, rx, 2 * y + rh - 1, 2 * rx + rw}, nRound, nRound);
+                CREATEROUNDRECTRGN({rt, rl, 2 * rt + rh - 1, 2 * rl + rw}, nRound, nRound);
             if (brush) FILLRGN(dc, rgn, brush);
             with_origin(dc, 0, 0);
             DELETEOBJECT(rgn);
             if (brush) DELETEOBJECT(brush);
-            ROUNDBOX(dc, x - (x == q ? 1 : 0), y, x + H, y + s, nRound, nRound, kOutline);
-            ROUNDBOX(dc, x + o - (x == q ? o : 0), y + 1, x + H + o, y + s - 1, nRound, nRound,
-                     kHighlight);
-            if (g.lMultiLine) {
+            // Outline and highlight; horizontal tabs are one pixel longer along.
+            const int longer = horizontal ? 1 : 0;
+            const int outline_back = horizontal ? reach : (outermost ? 1 : 0);
+            box(across - outline_back, along, across + depth, along + s + longer, kOutline);
+            box(across + outward - reach, along + 1, across + depth + outward,
+                along + s - 1 + longer, kHighlight);
+            // Between rows, the holder's colour separates a tab from the row behind it.
+            if (g.lMultiLine && (!horizontal || y != pages_edge)) {
+                const int a0 = near ? across + depth - 1 : (horizontal ? across - 1 : across);
+                const int a1 = near ? across + depth + 1 : across + 1;
                 with_origin(dc, -nLeft, -nTop);
-                FILLRECT(dc,
-                         left ? RectList{y, x + H - 1, y + s, x + H + 1}
-                              : RectList{y, x, y + s, x + 1},
-                         Wb);
+                FILLRECT(dc, horizontal ? RectList{a0, x, a1, x + s} : RectList{y, a0, y + s, a1},
+                         holder_brush);
                 with_origin(dc, 0, 0);
+            }
+            const TabBitmap& b = aBitmaps[i];
+            const bool has_bitmap = b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap;
+            if (horizontal) {
+                RectList text{y, x, y + depth, x + s};
+                if (has_bitmap) {
+                    const int a = GetAlign(n);
+                    if (a == 0)
+                        text = {y, x + b.nWidth, y + depth, x + s};
+                    else if (a == 1)
+                        text = {y, x, y + depth, x + s - b.nWidth};
+                    DrawTabBitmap(dc, n, nOverBmp == n && static_cast<bool>(bBmpAction));
+                }
+                DrawTabText(dc, n, text);
+                continue;
             }
             // The part of the tab left to the prompt: all of it, or with a bitmap at one end
             // less that bitmap's part (its height and 4 pixels, as in measuring).
-            RectList area{y, x, y + s, x + H};
-            const TabBitmap& b = aBitmaps[i];
-            if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap) {
-                const int k = b.nHeight + 4;
+            RectList area{y, x, y + s, x + depth};
+            if (has_bitmap) {
+                const int bitmap_part = b.nHeight + 4;
                 const int a = GetAlign(n);
                 if (a == 0)
-                    area = {y + k, x, y + s, x + H};
+                    area = {y + bitmap_part, x, y + s, x + depth};
                 else if (a == 1)
-                    area = {y, x, y + s - k, x + H};
+                    area = {y, x, y + s - bitmap_part, x + depth};
                 DrawTabBitmap(dc, n, false);
             }
             // Turned text is placed as if it were not turned, then turned about its start and
@@ -759,26 +728,42 @@ void TFolderEx::PaintLR() {
             const int w8 = GETTEXTWIDTH(dc, aPrompts[i], oFont ? oFont->hFont : 0) - 8;
             const int th = GETTEXTHEIGHT();
             const RectList text =
-                left ? RectList{area[0], area[1], area[2] + w8 + th, area[3] + w8 - th}
+                near ? RectList{area[0], area[1], area[2] + w8 + th, area[3] + w8 - th}
                      : RectList{area[0] - w8 + th, area[1], area[2], area[3] + w8 + th};
             DrawTabText(dc, n, text);
         }
     }
-    if (left)
-        ROUNDBOX(dc, e - 1, 0, W - 1, Hf, nRound, nRound, kOutline);
+    // The frame of the pages.
+    if (near)
+        box(pages_edge - 1, 0, horizontal ? height : width - 1, horizontal ? width - 1 : height,
+            kOutline);
     else
-        ROUNDBOX(dc, 0, 0, t, Hf, nRound, nRound, kOutline);
+        box(0, 0, strip_start, horizontal ? width - 1 : height, kOutline);
+    // The opening that joins the selected tab to its page.
     const int sel = ValidTab(nOption) ? nOption : 1;
-    const int ys = g.aPos[static_cast<std::size_t>(sel - 1)].y,
-              ss = g.aSizes[static_cast<std::size_t>(sel - 1)];
-    if (left) {
-        with_origin(dc, e + 2, 1);
-        FILLRECT(dc, {3, e, Hf - 3, e + 1}, Pb);
-        if (ss > 0) FILLRECT(dc, {ys + 1, e - 1, ys + ss, e}, Pb);
+    const int sel_along = horizontal ? pos_of(sel).x : pos_of(sel).y;
+    const int sel_size = g.aSizes[static_cast<std::size_t>(sel - 1)];
+    const int along_extent = horizontal ? width : height;
+    // A rectangle from a0 to a1 across and b0 to b1 along.
+    const auto span = [horizontal](int a0, int b0, int a1, int b1) {
+        return horizontal ? RectList{a0, b0, a1, b1} : RectList{b0, a0, b1, a1};
+    };
+    if (near) {
+        if (horizontal)
+            with_origin(dc, 1, pages_edge + 2);
+        else
+            with_origin(dc, pages_edge + 2, 1);
+        FILLRECT(dc, span(pages_edge, 3, pages_edge + 1, along_extent - 3), page_brush);
+        const int gap = horizontal ? pages_edge - 2 : pages_edge - 1;
+        const int gap_end = horizontal ? pages_edge + 1 : pages_edge;
+        if (sel_size > 0)
+            FILLRECT(dc, span(gap, sel_along + 1, gap_end, sel_along + sel_size), page_brush);
     } else {
         with_origin(dc, 2, 2);
-        FILLRECT(dc, {3, t - 2, Hf - 3, t - 1}, Pb);
-        if (ss > 0) FILLRECT(dc, {ys + 1, t - 1, ys + ss, t}, Pb);
+        FILLRECT(dc, span(strip_start - 2, 3, strip_start - 1, along_extent - 3), page_brush);
+        if (sel_size > 0)
+            FILLRECT(dc, span(strip_start - 1, sel_along + 1, strip_start, sel_along + sel_size),
+                     page_brush);
     }
     with_origin(dc, 0, 0);
     if (old_font) pf::select_object(dc, old_font);

@@ -123,6 +123,8 @@ public:
     // ---- painting ------------------------------------------------------------------------
     HResult Display() override;
     HResult Paint() override;
+    // Tabs above or below the pages (PaintTB) and beside them (PaintLR): one painter, PaintTabs,
+    // told which way the rows of tabs run.
     void PaintTB();
     void PaintLR();
     HResult EraseBkGnd(Handle hDC) override { return LResult{1}; }
@@ -171,6 +173,8 @@ private:
     void MakeFont(KvCallLine nCalledFrom = {});
     Color TextColor(int n);
     void DrawTabText(Handle hDC, int n, RectList aRect);
+    enum class TabRows { Horizontal, Vertical };
+    void PaintTabs(TabRows eRows);
     void DrawTabBitmap(Handle hDC, int n, bool lHover);
     // nOver and nOverBmp for a pointer at the point.
     void HoverAt(int nRow, int nCol);

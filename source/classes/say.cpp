@@ -6,6 +6,7 @@
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
+#include "winapi/number_text.h"
 #include "winapi/wndfunc.h"
 
 #include <cstdio>
@@ -17,15 +18,7 @@ namespace pf = platform;
 std::string TSay::Format(const Value& v) const {
     // Pictures follow the application's formatting service; plain conversion otherwise.
     if (v.IsText()) return v.AsText();
-    if (v.IsNumber()) {
-        const double d = v.AsNumber();
-        char buf[64];
-        if (d == static_cast<double>(static_cast<long long>(d)))
-            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-        else
-            std::snprintf(buf, sizeof buf, "%g", d);
-        return buf;
-    }
+    if (v.IsNumber()) return KvNumberText(v.AsNumber());
     if (v.IsLogical()) return v.AsLogical() ? ".T." : ".F.";
     return {};
 }
@@ -176,7 +169,7 @@ void TSay::VarPut(const Value& xValue) {
 }
 
 HResult TSay::HandleEvent(Msg nMsg, WParam w, LParam l) {
-    if (nMsg == 0x0084 /* hit test */ && (lDrag.value_or(false) || lWantClick))
+    if (nMsg == WM_NCHITTEST && (lDrag.value_or(false) || lWantClick))
         return pf::def_window_proc(hWnd, nMsg, w, l);
     return TControl::HandleEvent(nMsg, w, l);
 }

@@ -1,3 +1,7 @@
+// TWindow's life and state: construction, the native window, ending, activation, colours,
+// showing, geometry, children, drawing conveniences and commands. Its message handlers are in
+// window_events.cpp and its menu side in window_menu.cpp. The file runs a little over 900 lines
+// because these sections all read and write the same members; none stands alone.
 #include "classes/window.h"
 
 #include "classes/brush.h"
@@ -12,6 +16,7 @@
 #include "winapi/bitmaps.h"
 #include "winapi/gdiobj.h"
 #include "winapi/native.h"
+#include "winapi/number_text.h"
 #include "winapi/wndfunc.h"
 
 #include <algorithm>
@@ -28,6 +33,10 @@ std::shared_ptr<TMenuItem> TWindow::oMItemSelect;
 int TWindow::nToolTip = 900;
 
 namespace {
+
+// The system's use-default value for a size: when nBottom holds it, nRight and nBottom are the
+// width and height as given instead of the far corner.
+constexpr int kUseDefaultSize = 0x8000;
 
 std::map<std::string, bool>& registered_classes() {
     static std::map<std::string, bool> m;
@@ -162,7 +171,7 @@ void TWindow::Create(Opt<std::string> cClsName, KvCallLine nCalledFrom) {
     if (!nId) nId = 0;
     if (oWnd) *nStyle |= WS_CHILD;
     int width, height;
-    if (nBottom != 32768) {
+    if (nBottom != kUseDefaultSize) {
         width = nRight - nLeft + 1;
         height = nBottom - nTop + 1;
     } else {
@@ -212,15 +221,7 @@ HResult TWindow::HandleEvent(Msg nMsg, WParam w, LParam l) {
     case WM_KILLFOCUS:
         return LostFocus(static_cast<Handle>(w));
     case WM_PAINT:
-        BeginPaint();
-        // The paint is closed even when a paint callback fails.
-        try {
-            Paint();
-        } catch (...) {
-            EndPaint();
-            throw;
-        }
-        return EndPaint();
+        return PaintWithinBeginEnd();
     case WM_CLOSE:
         return Close(w);
     case WM_QUERYENDSESSION:
@@ -393,19 +394,24 @@ void TWindow::ToolWindow() {
     if (!hWnd) return;
     nExStyle = static_cast<std::uint32_t>(pf::get_window_long(hWnd, GWL_EXSTYLE)) | 0x80u;
     pf::set_window_long(hWnd, GWL_EXSTYLE, *nExStyle);
-    pf::set_window_pos(hWnd, 0, 0, 0, 0, 0, 0x0001 | 0x0002 | 0x0004 | 0x0020);
+    pf::set_window_pos(hWnd, 0, 0, 0, 0, 0,
+                       pf::swp::no_size | pf::swp::no_move | pf::swp::no_zorder |
+                           pf::swp::frame_changed);
 }
 
 void TWindow::Shadow() {
     if (!hWnd) return;
-    pf::set_class_long(hWnd, -26, pf::get_class_long(hWnd, -26) | CS_DROPSHADOW);
+    pf::set_class_long(hWnd, pf::class_long::style,
+                       pf::get_class_long(hWnd, pf::class_long::style) | CS_DROPSHADOW);
 }
 
 void TWindow::ClientEdge() {
     if (!hWnd) return;
     nExStyle = static_cast<std::uint32_t>(pf::get_window_long(hWnd, GWL_EXSTYLE)) | 0x200u;
     pf::set_window_long(hWnd, GWL_EXSTYLE, *nExStyle);
-    pf::set_window_pos(hWnd, 0, 0, 0, 0, 0, 0x0001 | 0x0002 | 0x0004 | 0x0020);
+    pf::set_window_pos(hWnd, 0, 0, 0, 0, 0,
+                       pf::swp::no_size | pf::swp::no_move | pf::swp::no_zorder |
+                           pf::swp::frame_changed);
     Refresh();
 }
 
@@ -622,7 +628,7 @@ void TWindow::SetSize(int nW, int nH, Opt<bool> lRepaint) {
 }
 
 void TWindow::SetBounds(int nL, int nT, int nR, int nB) {
-    pf::set_window_pos(hWnd, 0, nL, nT, nR - nL + 1, nB - nT + 1, 0x0004 /* keep the z-order */);
+    pf::set_window_pos(hWnd, 0, nL, nT, nR - nL + 1, nB - nT + 1, pf::swp::no_zorder);
 }
 
 void TWindow::SetCoors(const TRect& r) {
@@ -709,15 +715,7 @@ void TWindow::DispEnd(const DispBracket& a) {
 namespace {
 std::string as_text(const Value& v) {
     if (v.IsText()) return v.AsText();
-    if (v.IsNumber()) {
-        const double d = v.AsNumber();
-        char buf[64];
-        if (d == static_cast<double>(static_cast<long long>(d)))
-            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(d));
-        else
-            std::snprintf(buf, sizeof buf, "%g", d);
-        return buf;
-    }
+    if (v.IsNumber()) return KvNumberText(v.AsNumber());
     if (v.IsLogical()) return v.AsLogical() ? ".T." : ".F.";
     if (v.IsAbsent()) return "NIL";
     return {};

@@ -254,6 +254,9 @@ public:
     virtual HResult BeginPaint();
     virtual HResult Paint();
     virtual HResult EndPaint();
+    // BeginPaint, Paint, EndPaint: the paint is closed even when Paint throws (then the exception
+    // goes on). Answers EndPaint's answer.
+    HResult PaintWithinBeginEnd();
     virtual HResult Close(WParam nWParam);
     virtual HResult QueryEndSession();
     virtual HResult EraseBkGnd(Handle hDC);
@@ -469,6 +472,8 @@ public:
     std::shared_ptr<TWindow> FirstActiveCtrl();
     std::shared_ptr<TWindow> LastActiveCtrl();
     virtual HResult KillFocus(Handle hWndNew) { return LostFocus(hWndNew); }
+    // Kept in the class's interface for subclasses, but deliberately not routed: HandleEvent does
+    // not send WM_NCPAINT here, so the frame is always drawn by the system's default procedure.
     virtual HResult NcPaint() { return std::nullopt; }
     // The menu side of the command, menu and owner-draw handlers (see window_menu.cpp): each
     // answers whether the menu took the message.

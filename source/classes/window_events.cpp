@@ -23,6 +23,13 @@ namespace pf = platform;
 
 namespace {
 
+// Notification codes that mean "the selection changed": 103 from list-style controls, -402 the
+// tree view's selection-changed code.
+constexpr int kNotifySelChange = 103;
+constexpr int kTreeViewSelChanged = -402;
+// The close command as sent by a double click on the system-menu icon (SC_CLOSE + 3).
+constexpr std::uint32_t kScCloseByDoubleClick = 0xF063;
+
 struct EventState {
     std::shared_ptr<TWindow> tooltip; // the current tooltip
     Handle tooltip_owner = 0;
@@ -143,11 +150,11 @@ Handle KvToolTipOwner() {
 Handle CREATETOOLTIP(Handle hWnd, const std::string& cText, bool lBalloon) {
     std::uint32_t style = WS_POPUP | pf::tooltip_style::always_tip | pf::tooltip_style::no_prefix;
     if (lBalloon) style |= pf::tooltip_style::balloon;
-    const Handle tip = CREATEWINDOW("tooltips_class32", "", style, static_cast<int>(0x80000000),
-                                    static_cast<int>(0x80000000), static_cast<int>(0x80000000),
-                                    static_cast<int>(0x80000000), hWnd, 0);
+    const Handle tip = CREATEWINDOW("tooltips_class32", "", style, pf::use_default, pf::use_default,
+                                    pf::use_default, pf::use_default, hWnd, 0);
     if (!tip) return 0;
-    pf::set_class_long(tip, -26, pf::get_class_long(tip, -26) | CS_DROPSHADOW);
+    pf::set_class_long(tip, pf::class_long::style,
+                       pf::get_class_long(tip, pf::class_long::style) | CS_DROPSHADOW);
     pf::ToolDesc tool;
     tool.flags = 0x0110; // subclass the tool window, transparent
     tool.window = hWnd;
@@ -278,6 +285,17 @@ HResult TWindow::Paint() {
     return result;
 }
 
+HResult TWindow::PaintWithinBeginEnd() {
+    BeginPaint();
+    try {
+        Paint();
+    } catch (...) {
+        EndPaint();
+        throw;
+    }
+    return EndPaint();
+}
+
 HResult TWindow::EndPaint() {
     nPaintCount = nPaintCount.value_or(1) - 1;
     if (cPS) ENDPAINT(hWnd, *cPS);
@@ -334,7 +352,7 @@ HResult TWindow::Notify(WParam nIdCtl, LParam pNMHdr) {
     if (!hdr) return std::nullopt;
     std::shared_ptr<TWindow> sender = OWNDFROMHWND(hdr->hwndFrom);
     if (!sender) return std::nullopt;
-    if (hdr->code == 103 || hdr->code == -402) {
+    if (hdr->code == kNotifySelChange || hdr->code == kTreeViewSelChanged) {
         sender->SelChanged();
         return std::nullopt;
     }
@@ -455,7 +473,7 @@ HResult TWindow::SysCommand(WParam nCmd, LParam nLParam) {
     }
     // The close goes through End (validation, then the posted close request); the system's own
     // close is skipped whatever End decided.
-    if (cmd == 0xF060 || cmd == 0xF063) {
+    if (cmd == SC_CLOSE || cmd == kScCloseByDoubleClick) {
         End();
         return LResult{0};
     }

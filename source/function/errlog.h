@@ -38,7 +38,8 @@ struct KvErrorFacts {
 // The facts as they are now. A test replaces the source with KvSetErrorFactsSource.
 KvErrorFacts KvGatherErrorFacts();
 using KvErrorFactsFn = std::function<KvErrorFacts()>;
-// Installs another source of facts (empty: the system's); answers the one it replaced.
+// Test hook: installs another source of facts (empty: the system's), so a test gets a log that
+// does not depend on the machine; answers the one it replaced.
 KvErrorFactsFn KvSetErrorFactsSource(KvErrorFactsFn fn);
 
 // The text of "Error.log", lines ending in CR LF.

@@ -71,14 +71,14 @@ ErrorRecord ErrorFromUnknownException();
 // Ends the process at once with an exit code (after flushing the standard streams).
 [[noreturn]] void KvQuit(int nExitCode);
 
-// How the error handler ends the program (after releasing the resource libraries and posting the
-// quit message): KvQuit by default. A test installs its own and gets the exit code; the handler
-// then answers false. Answers the routine it replaced.
+// Test hook. How the error handler ends the program (after releasing the resource libraries and
+// posting the quit message): KvQuit by default. A test installs its own and gets the exit code; the
+// handler then answers false. Answers the routine it replaced.
 using KvQuitFn = std::function<void(int)>;
 KvQuitFn KvSetErrorQuit(KvQuitFn fn);
-// How "See Error.log file" shows the log: given the log's full path. By default the desktop's
-// viewer (xdg-open) on a display, and a line on the standard error output headless. Answers the
-// routine it replaced.
+// Test hook. How "See Error.log file" shows the log: given the log's full path. By default the
+// desktop's viewer (xdg-open) on a display, and a line on the standard error output headless.
+// Answers the routine it replaced.
 using KvViewerFn = std::function<void(const std::string&)>;
 KvViewerFn KvSetErrorViewer(KvViewerFn fn);
 // The file the handler writes: "Error.log" in the current directory.

@@ -26,20 +26,6 @@ namespace {
 // Files larger than this are not bitmaps anyone draws; they are refused before being read.
 constexpr std::uintmax_t kMaxBmpFile = std::uintmax_t{1} << 29;
 
-std::optional<std::vector<std::uint8_t>> read_file(const std::string& name) {
-    const fs::path path(KvNativePath(name));
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kMaxBmpFile) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        return std::nullopt;
-    return bytes;
-}
-
 std::span<const std::uint8_t> as_bytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -233,6 +219,20 @@ pf::gfx::Surface error_picture() {
 
 } // namespace
 
+std::optional<std::vector<std::uint8_t>> KvReadBitmapFile(const std::string& name) {
+    const fs::path path(KvNativePath(name));
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size > kMaxBmpFile) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
+        return std::nullopt;
+    return bytes;
+}
+
 std::string KvNativePath(std::string_view cFileName) {
     std::string out(cFileName);
     std::replace(out.begin(), out.end(), '\\', '/');
@@ -242,7 +242,7 @@ std::string KvNativePath(std::string_view cFileName) {
 // ---- loading ---------------------------------------------------------------------------------
 
 Handle READBITMAP(Handle hDC, const std::string& cFileName, KvCallLine nCalledFrom) {
-    std::optional<std::vector<std::uint8_t>> bytes = read_file(cFileName);
+    std::optional<std::vector<std::uint8_t>> bytes = KvReadBitmapFile(cFileName);
     if (!bytes) return 0;
     return record(pf::create_bitmap_from_bmp(hDC, *bytes), "BMP", nCalledFrom);
 }
@@ -288,7 +288,7 @@ Handle FNADDBITMAP(const Value& xPicture, Handle hInstance, KvCallLine nCalledFr
 }
 
 BmpPal PALBMPREAD(Handle hDC, const std::string& cFileName, KvCallLine nCalledFrom) {
-    std::optional<std::vector<std::uint8_t>> bytes = read_file(cFileName);
+    std::optional<std::vector<std::uint8_t>> bytes = KvReadBitmapFile(cFileName);
     if (!bytes) return {0, 0};
     auto packed = pf::gfx::packed_dib_from_bmp(*bytes);
     if (!packed) return {0, 0};
@@ -367,7 +367,7 @@ const std::vector<Handle>& KvGlobalBlocks() {
 // ---- packed DIBs -----------------------------------------------------------------------------
 
 Handle DIBREAD(const std::string& cFileName) {
-    std::optional<std::vector<std::uint8_t>> bytes = read_file(cFileName);
+    std::optional<std::vector<std::uint8_t>> bytes = KvReadBitmapFile(cFileName);
     if (!bytes) return 0;
     // The pixels are found where the file header says and moved up against the colour table,
     // which is where a packed DIB keeps them.

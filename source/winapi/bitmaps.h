@@ -44,6 +44,9 @@ constexpr int WHITEONBLACK = 2;
 constexpr int COLORONCOLOR = 3;
 constexpr int HALFTONE = 4;
 
+// The bytes of a bitmap file (the name goes through KvNativePath); nothing when it is not a
+// regular file, cannot be read, or is larger than any bitmap anyone draws (512 MiB).
+std::optional<std::vector<std::uint8_t>> KvReadBitmapFile(const std::string& cFileName);
 // A path with "\" separators as this system reads it.
 std::string KvNativePath(std::string_view cFileName);
 

@@ -99,8 +99,10 @@ struct ChooseFontRequest {
     LogFontDesc aFont; // the initial font (meaningful with CF_INITTOLOGFONTSTRUCT)
     Handle hPrinterDC = 0;
 };
-// There is no font dialog yet: CHOOSEFONT answers from a scripted reply. Absent (the initial
-// state) cancels; a font confirms it with the colour. Setting a reply forgets the last request.
+// Test hook. CHOOSEFONT shows the platform's font dialog on a display; headless, where nobody can
+// answer it, it cancels. A reply set here is answered instead of showing the dialog (headless or
+// not): absent (the initial state) means "no reply set"; a font confirms it with the colour.
+// Setting a reply forgets the last request. KvLastChooseFontRequest tells a test what was asked.
 void KvSetChooseFontReply(std::optional<LogFontDesc> aFont, Color nColor = 0);
 const std::optional<ChooseFontRequest>& KvLastChooseFontRequest();
 

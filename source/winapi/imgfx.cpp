@@ -156,6 +156,9 @@ std::optional<Scale> resize_scale(int old_width, int old_height, double n,
         if (!std::isfinite(*height)) return std::nullopt;
         w = std::trunc(n);
         h = std::trunc(*height);
+        // The + 1 makes each scale a little larger than the exact ratio, so every position the
+        // resampler maps back from the new picture falls inside the source, never one past its
+        // last row or column.
         s.px = std::trunc(n / old_width * 100 + 1);
         s.py = std::trunc(*height / old_height * 100 + 1);
     }

@@ -191,6 +191,9 @@ std::optional<DispatchPair> _KVH(Msg nMsg, WParam nWParam, LParam nLParam, std::
 LResult KvWndProc(Handle hWnd, Msg nMsg, WParam nWParam, LParam nLParam) {
     const std::int64_t slot = pf::get_window_long(hWnd, GWL_USERDATA);
     std::optional<DispatchPair> pair = _KVH(nMsg, nWParam, nLParam, slot);
+    // A window procedure answers a 32-bit number (handles and results travel as 32-bit values):
+    // a wider answer keeps its low 32 bits, sign-extended, so -1 stays -1 and a handle stays
+    // itself.
     if (pair && pair->result) return static_cast<std::int32_t>(*pair->result);
     if (pair && pair->nOldProc)
         return pf::call_window_proc(pair->nOldProc, hWnd, nMsg, nWParam, nLParam);

@@ -87,8 +87,9 @@ void WNDPRINT(Handle hWnd, Handle hDC, int nX, int nY, int nScale = 1);
 // user cancels. Headless, where nobody can answer a dialog, it answers the reply a program (a
 // test) set with KvSetChooseColorReply, else nothing; a set reply is answered on a display too.
 std::optional<Color> CHOOSECOLOR(Color nColor, Handle hOwner = 0);
+// Test hook: the reply CHOOSECOLOR answers instead of asking the user (absent: none set).
 void KvSetChooseColorReply(std::optional<Color> nColor);
-// The starting colour of the last call answered from a set reply.
+// Test hook: the starting colour of the last call answered from a set reply.
 std::optional<Color> KvLastChooseColorRequest();
 
 // ---- thin wrappers -------------------------------------------------------------------------
