@@ -313,9 +313,12 @@ public:
     X11Backend(const X11Backend&) = delete;
     X11Backend& operator=(const X11Backend&) = delete;
 
+    BackendKind kind() const override { return BackendKind::X11; }
     std::string_view name() const override { return "x11"; }
+    bool interactive() const override { return true; }
     Size screen_size() const override;
     bool draws_frames() const override { return false; }
+    ClockKind clock_kind() const override { return ClockKind::Wall; }
     std::uint64_t now() override { return monotonic_ms() - start_ms_; }
     void poll(EventSink& sink) override;
     bool wait(EventSink& sink, std::optional<std::uint64_t> deadline) override;
