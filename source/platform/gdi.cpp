@@ -822,16 +822,10 @@ std::uint32_t set_text_align(Handle dc, std::uint32_t align) {
     return swap_state<std::uint32_t>(
         dc, 0xFFFFFFFF, [](DcState& s) -> std::uint32_t& { return s.text_align; }, align);
 }
-std::uint32_t get_text_align(Handle dc) {
-    return read_state<std::uint32_t>(dc, 0xFFFFFFFF, [](DcState& s) { return s.text_align; });
-}
 int set_rop2(Handle dc, int mode) {
     if (mode < 1 || mode > 16) return 0;
     return swap_state<int>(
         dc, 0, [](DcState& s) -> int& { return s.rop2; }, mode);
-}
-int get_rop2(Handle dc) {
-    return read_state<int>(dc, 0, [](DcState& s) { return s.rop2; });
 }
 int set_stretch_blt_mode(Handle dc, int mode) {
     if (mode < 1 || mode > 4) return 0;
@@ -840,16 +834,6 @@ int set_stretch_blt_mode(Handle dc, int mode) {
 }
 int get_stretch_blt_mode(Handle dc) {
     return read_state<int>(dc, 0, [](DcState& s) { return s.stretch_mode; });
-}
-int set_poly_fill_mode(Handle dc, int mode) {
-    if (mode != 1 && mode != 2) return 0;
-    return swap_state<int>(
-        dc, 0, [](DcState& s) -> int& { return s.poly_fill_mode; }, mode);
-}
-int set_map_mode(Handle dc, int mode) {
-    if (mode < 1 || mode > 8) return 0;
-    return swap_state<int>(
-        dc, 0, [](DcState& s) -> int& { return s.map_mode; }, mode);
 }
 
 namespace {
@@ -882,9 +866,6 @@ bool set_viewport_ext(Handle dc, int x, int y, Size* previous) {
 }
 bool set_viewport_org(Handle dc, int x, int y, Point* previous) {
     return set_pair(dc, &DcState::viewport_org, Point{x, y}, previous);
-}
-bool set_window_org(Handle dc, int x, int y, Point* previous) {
-    return set_pair(dc, &DcState::window_org, Point{x, y}, previous);
 }
 
 // ---- clipping ------------------------------------------------------------------------------
@@ -926,28 +907,6 @@ int intersect_clip_rect(Handle dc, int left, int top, int right, int bottom) {
     r.intersect(logical_rect_to_dc_units(*d, {left, top, right, bottom}));
     d->state.clip = r;
     return complexity(r);
-}
-
-int exclude_clip_rect(Handle dc, int left, int top, int right, int bottom) {
-    DeviceContext* d = dc_of(dc);
-    if (!d) return 0;
-    gfx::Region r = effective_clip(*d);
-    r.subtract(logical_rect_to_dc_units(*d, {left, top, right, bottom}));
-    d->state.clip = r;
-    return complexity(r);
-}
-
-int get_clip_box(Handle dc, Rect* box) {
-    DeviceContext* d = dc_of(dc);
-    if (!d) return 0;
-    gfx::Region r = effective_clip(*d);
-    if (box) *box = r.bounds();
-    return complexity(r);
-}
-
-Handle window_from_dc(Handle dc) {
-    DeviceContext* d = dc_of(dc);
-    return d ? d->window : 0;
 }
 
 // ---- bitmaps -------------------------------------------------------------------------------
@@ -1111,39 +1070,6 @@ Handle create_elliptic_rgn(int left, int top, int right, int bottom) {
     return make_region(round_region(ordered(left, top, right, bottom), 0, 0, true));
 }
 
-Handle create_polygon_rgn(std::span<const Point> points, int fill_mode) {
-    if (points.size() < 3) return make_region({});
-    Rect b{points[0].x, points[0].y, points[0].x, points[0].y};
-    for (Point p : points)
-        b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x),
-             std::max(b.bottom, p.y)};
-    if (b.width() > 32768 || b.height() > 32768) return make_region({});
-    // Rasterise the polygon with the engine onto a mask and collect its rows.
-    gfx::Surface mask = gfx::Surface::create(std::max(1, b.width()), std::max(1, b.height()));
-    gfx::PaintAttributes a;
-    a.pen = gfx::Pen::null_pen();
-    a.brush = gfx::Brush::solid(0x00FFFFFF);
-    a.poly_fill_mode = fill_mode == 2 ? gfx::PolyFillMode::Winding : gfx::PolyFillMode::Alternate;
-    gfx::Painter painter(mask, nullptr, a);
-    std::vector<Point> local;
-    for (Point p : points)
-        local.push_back({p.x - b.left, p.y - b.top});
-    painter.polygon(local, a.poly_fill_mode);
-    std::vector<Rect> rows;
-    for (int y = 0; y < mask.height(); ++y) {
-        int x = 0;
-        while (x < mask.width()) {
-            while (x < mask.width() && (mask.row(y)[x] & 0xFFFFFF) == 0)
-                ++x;
-            int start = x;
-            while (x < mask.width() && (mask.row(y)[x] & 0xFFFFFF) != 0)
-                ++x;
-            if (x > start) rows.push_back({start + b.left, y + b.top, x + b.left, y + b.top + 1});
-        }
-    }
-    return make_region(gfx::Region::from_rects(rows));
-}
-
 int combine_rgn(Handle destination, Handle a, Handle b, int mode) {
     RegionObj* d = region_obj(destination);
     RegionObj* ra = region_obj(a);
@@ -1169,11 +1095,6 @@ bool pt_in_region(Handle region, int x, int y) {
     return r && r->region.contains({x, y});
 }
 
-bool rect_in_region(Handle region, const Rect& rect) {
-    RegionObj* r = region_obj(region);
-    return r && r->region.intersects(rect);
-}
-
 int get_rgn_box(Handle region, Rect* box) {
     RegionObj* r = region_obj(region);
     if (!r) return 0;
@@ -1185,13 +1106,6 @@ bool equal_rgn(Handle a, Handle b) {
     RegionObj* ra = region_obj(a);
     RegionObj* rb = region_obj(b);
     return ra && rb && ra->region == rb->region;
-}
-
-bool set_rect_rgn(Handle region, int left, int top, int right, int bottom) {
-    RegionObj* r = region_obj(region);
-    if (!r) return false;
-    r->region.set_rect(ordered(left, top, right, bottom));
-    return true;
 }
 
 // ---- palettes ------------------------------------------------------------------------------
@@ -1289,11 +1203,6 @@ bool ellipse(Handle dc, int left, int top, int right, int bottom) {
 
 bool move_to(Handle dc, int x, int y, Point* previous) {
     return set_pair(dc, &DcState::current, Point{x, y}, previous);
-}
-
-Point current_position(Handle dc) {
-    DeviceContext* d = dc_of(dc);
-    return d ? d->state.current : Point{};
 }
 
 bool line_to(Handle dc, int x, int y) {
@@ -1408,24 +1317,6 @@ bool fill_rgn(Handle dc, Handle region, Handle brush) {
                      [&](gfx::Painter& p, const gfx::Region& r) { p.fill_region(r, b); });
 }
 
-bool frame_rgn(Handle dc, Handle region, Handle brush, int width, int height) {
-    if (!gdi_object(brush)) return false;
-    gfx::Brush b = brush_of(brush);
-    return region_op(dc, region, [&](gfx::Painter& p, const gfx::Region& r) {
-        p.frame_region(r, b, width, height);
-    });
-}
-
-bool paint_rgn(Handle dc, Handle region) {
-    DeviceContext* d = dc_of(dc);
-    if (!d) return false;
-    return fill_rgn(dc, region, d->state.brush);
-}
-
-bool invert_rgn(Handle dc, Handle region) {
-    return region_op(dc, region, [](gfx::Painter& p, const gfx::Region& r) { p.invert_region(r); });
-}
-
 bool draw_focus_rect(Handle dc, const Rect& rect) {
     return with_target(dc, [&](DeviceContext& d, Target& t) {
         Rect r = rect_to_device(d, t, rect);
@@ -1445,28 +1336,36 @@ bool draw_edge(Handle dc, Rect* rect, std::uint32_t edge, std::uint32_t flags) {
         ColorRef top_left;
         ColorRef bottom_right;
     };
-    const Bevel outer = (edge & 1)   ? Bevel{true, gfx::system_color(22), gfx::system_color(21)}
-                        : (edge & 2) ? Bevel{true, gfx::system_color(16), gfx::system_color(20)}
-                                     : Bevel{false, 0, 0};
-    const Bevel inner = (edge & 4)   ? Bevel{true, gfx::system_color(20), gfx::system_color(16)}
-                        : (edge & 8) ? Bevel{true, gfx::system_color(21), gfx::system_color(22)}
-                                     : Bevel{false, 0, 0};
+    using gfx::SystemColor;
+    const auto colour = [](SystemColor c) { return gfx::system_color(c); };
+    const Bevel outer =
+        (edge & edge::raised_outer)
+            ? Bevel{true, colour(SystemColor::Light3D), colour(SystemColor::DarkShadow3D)}
+        : (edge & edge::sunken_outer)
+            ? Bevel{true, colour(SystemColor::ButtonShadow), colour(SystemColor::ButtonHighlight)}
+            : Bevel{false, 0, 0};
+    const Bevel inner =
+        (edge & edge::raised_inner)
+            ? Bevel{true, colour(SystemColor::ButtonHighlight), colour(SystemColor::ButtonShadow)}
+        : (edge & edge::sunken_inner)
+            ? Bevel{true, colour(SystemColor::DarkShadow3D), colour(SystemColor::Light3D)}
+            : Bevel{false, 0, 0};
     for (const Bevel& b : {outer, inner}) {
         if (!b.present || r.empty()) continue;
         Handle tl = create_solid_brush(b.top_left), br = create_solid_brush(b.bottom_right);
-        if (flags & 0x1) fill_rect(dc, {r.left, r.top, r.left + 1, r.bottom}, tl);     // left
-        if (flags & 0x2) fill_rect(dc, {r.left, r.top, r.right, r.top + 1}, tl);       // top
-        if (flags & 0x4) fill_rect(dc, {r.right - 1, r.top, r.right, r.bottom}, br);   // right
-        if (flags & 0x8) fill_rect(dc, {r.left, r.bottom - 1, r.right, r.bottom}, br); // bottom
+        if (flags & edge_side::left) fill_rect(dc, {r.left, r.top, r.left + 1, r.bottom}, tl);
+        if (flags & edge_side::top) fill_rect(dc, {r.left, r.top, r.right, r.top + 1}, tl);
+        if (flags & edge_side::right) fill_rect(dc, {r.right - 1, r.top, r.right, r.bottom}, br);
+        if (flags & edge_side::bottom) fill_rect(dc, {r.left, r.bottom - 1, r.right, r.bottom}, br);
         delete_object(tl);
         delete_object(br);
-        if (flags & 0x1) ++r.left;
-        if (flags & 0x2) ++r.top;
-        if (flags & 0x4) --r.right;
-        if (flags & 0x8) --r.bottom;
+        if (flags & edge_side::left) ++r.left;
+        if (flags & edge_side::top) ++r.top;
+        if (flags & edge_side::right) --r.right;
+        if (flags & edge_side::bottom) --r.bottom;
     }
-    if (flags & 0x800) fill_rect(dc, r, sys_color_brush(15)); // the middle in the button face
-    if (flags & 0x2000) *rect = r;                            // adjust the rectangle
+    if (flags & edge_side::middle) fill_rect(dc, r, sys_color_brush(gfx::SystemColor::ButtonFace));
+    if (flags & edge_side::adjust) *rect = r;
     return true;
 }
 

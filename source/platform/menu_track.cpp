@@ -28,12 +28,6 @@ constexpr int submenu_overlap = 3;  // a submenu covers this much of its parent'
 constexpr int max_entry_width = 4096;
 constexpr int max_entry_height = 1024;
 
-constexpr std::uint32_t dt_center = 0x01;
-constexpr std::uint32_t dt_right = 0x02;
-constexpr std::uint32_t dt_vcenter = 0x04;
-constexpr std::uint32_t dt_single_line = 0x20;
-constexpr std::uint32_t dt_calc_rect = 0x400;
-
 int entry_height() {
     return system_metric(15);
 }
@@ -76,7 +70,7 @@ private:
 Size text_size(Handle dc, std::string_view text) {
     if (text.empty()) return {0, 0};
     Rect r{0, 0, 0, 0};
-    draw_text(dc, text, &r, dt_calc_rect | dt_single_line);
+    draw_text(dc, text, &r, text_flags::calc_rect | text_flags::single_line);
     return {r.width(), r.height()};
 }
 
@@ -211,8 +205,10 @@ void draw_plain_entry(Handle dc, const MenuEntry& e, const Rect& r, bool selecte
     } else {
         auto [label, shortcut] = split_tab(e.text);
         Rect tr{r.left + text_left, r.top, r.right - text_right, r.bottom};
-        draw_entry_text(dc, label, tr, dt_single_line | dt_vcenter, ink, etched);
-        draw_entry_text(dc, shortcut, tr, dt_single_line | dt_vcenter | dt_right, ink, etched);
+        draw_entry_text(dc, label, tr, text_flags::single_line | text_flags::vcenter, ink, etched);
+        draw_entry_text(dc, shortcut, tr,
+                        text_flags::single_line | text_flags::vcenter | text_flags::right, ink,
+                        etched);
     }
     if (e.opens_submenu())
         draw_arrow(dc, r, etched ? sys_colour(gfx::SystemColor::ButtonShadow) : ink);
@@ -241,8 +237,9 @@ void draw_bar_entry(Handle dc, const MenuEntry& e, const Rect& r, bool selected)
             delete_dc(mem);
         }
     } else {
-        draw_entry_text(dc, split_tab(e.text).first, r, dt_single_line | dt_vcenter | dt_center,
-                        ink, inactive && !selected);
+        draw_entry_text(dc, split_tab(e.text).first, r,
+                        text_flags::single_line | text_flags::vcenter | text_flags::center, ink,
+                        inactive && !selected);
     }
     if (saved) restore_dc(dc, saved);
 }
@@ -444,8 +441,8 @@ void paint_entry(const Tracker& t, const Level& l, std::size_t i, Handle dc, std
 void paint_level(const Tracker& t, const Level& l, Handle dc) {
     const Rect all{0, 0, l.screen.width(), l.screen.height()};
     fill(dc, all, sys_colour(gfx::SystemColor::Menu));
-    Rect edge = all;
-    draw_edge(dc, &edge, 0x5 /* raised */, 0xF);
+    Rect frame = all;
+    draw_edge(dc, &frame, edge::raised, edge_side::rect);
     for (std::size_t i = 0; i < l.rects.size(); ++i)
         paint_entry(t, l, i, dc, owner_draw::action_draw_entire);
 }

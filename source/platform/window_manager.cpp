@@ -1263,16 +1263,6 @@ std::uint64_t get_prop(Handle h, std::string_view name) {
     return it == w->props.end() ? 0 : it->second;
 }
 
-std::uint64_t remove_prop(Handle h, std::string_view name) {
-    Window* w = window(h);
-    if (!w) return 0;
-    auto it = w->props.find(upper(name));
-    if (it == w->props.end()) return 0;
-    std::uint64_t v = it->second;
-    w->props.erase(it);
-    return v;
-}
-
 // ---- window regions ------------------------------------------------------------------------
 
 bool set_window_region(Handle h, Handle region, bool redraw) {
