@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,14 @@ inline std::string upper(std::string_view s) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
+
+// Defined in window_manager.cpp, used by the geometry and state files too.
+TopLevelInfo top_info(const detail::Window& w);
+// Gives a top-level window a backing surface of its current size.
+void resize_backing(detail::Window& w);
+// Keeps a size within the limits the window answered last.
+void apply_size_limits(detail::Window& w, int& width, int& height);
+// Asks the window for its size limits (the size-limit message) and remembers them.
+void query_size_limits(const std::shared_ptr<detail::Window>& w);
 
 } // namespace korvel::platform::window_shared
