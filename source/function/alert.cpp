@@ -222,8 +222,8 @@ void WAITSECONDS(double nSeconds) {
     if (nSeconds <= 0) return;
     const auto ms = static_cast<std::uint64_t>(1000 * nSeconds);
     const std::uint64_t start = pf::tick_count();
-    if (pf::is_headless()) {
-        // The headless clock moves only when told: the time passes at once.
+    if (pf::clock_kind() == pf::ClockKind::Virtual) {
+        // A virtual clock moves only when told: the time passes at once.
         pf::advance_clock(ms);
         return;
     }

@@ -50,7 +50,7 @@ void quit_program() {
 }
 
 void default_viewer(const std::string& path) {
-    if (pf::is_headless()) {
+    if (!pf::interactive()) {
         std::fprintf(stderr, "korvel: the error log is %s\n", path.c_str());
         return;
     }

@@ -80,17 +80,37 @@ struct TopLevelInfo {
     Handle owner = 0;
 };
 
-class Backend {
+enum class BackendKind { Auto, Headless, X11 };
+
+// How a backend's clock runs: with the wall clock, or only when the program moves it (the
+// headless backend, so that tests see every timer fire at a known moment).
+enum class ClockKind { Wall, Virtual };
+
+// The time a backend keeps. One concern of its own, so that the window system can read and
+// move the clock without knowing which backend runs.
+class Clock {
 public:
-    virtual ~Backend() = default;
+    virtual ~Clock() = default;
+    virtual ClockKind clock_kind() const = 0;
+    // Milliseconds since the backend started, monotonic.
+    virtual std::uint64_t now() = 0;
+    // Moves a virtual clock forward by `ms`; a wall clock cannot be moved and ignores it.
+    virtual void advance_clock(std::uint64_t ms) {}
+};
+
+class Backend : public Clock {
+public:
+    ~Backend() override = default;
+    virtual BackendKind kind() const = 0;
     virtual std::string_view name() const = 0;
+    // True when a person sees the windows and can answer a dialog (X11); false when nobody
+    // does (headless).
+    virtual bool interactive() const = 0;
     virtual Size screen_size() const = 0;
     // True when the backend shows the frame and caption we paint (headless), false when a
     // window manager draws its own decoration around `TopLevelInfo::content` (X11). The
     // geometry does not depend on it: the insets are the same everywhere.
     virtual bool draws_frames() const = 0;
-    // Milliseconds since the backend started, monotonic.
-    virtual std::uint64_t now() = 0;
     // Delivers pending events to the sink without waiting.
     virtual void poll(EventSink& sink) = 0;
     // Waits until an event arrives or the clock reaches `deadline`, delivering events. Returns
@@ -120,8 +140,6 @@ public:
     // backend has no screen of its own (headless: the window system composes one itself).
     virtual std::optional<gfx::Surface> capture_screen();
 };
-
-enum class BackendKind { Auto, Headless, X11 };
 
 // Creates the backend for `kind`. Auto: KORVEL_BACKEND=headless|x11 when set, else X11 when
 // DISPLAY is set and opens, else headless. Returns null only when X11 is asked for explicitly

@@ -96,19 +96,21 @@ void fill(Handle dc, const Rect& r, int sys_index) {
     fill_rect(dc, r, sys_color_brush(sys_index));
 }
 
+constexpr std::uint32_t text_flags_horizontal = text_flags::center | text_flags::right;
+
 // Draw-text flags for the alignment bits of the style; `horizontal` and `vertical` are the kind's
 // defaults.
 std::uint32_t align_format(std::uint32_t st, std::uint32_t horizontal) {
     std::uint32_t f = horizontal;
     switch (st & 0x300) {
     case button_style::left:
-        f = 0x00;
+        f = text_flags::left;
         break;
     case button_style::right:
-        f = 0x02;
+        f = text_flags::right;
         break;
     case button_style::center:
-        f = 0x01;
+        f = text_flags::center;
         break;
     default:
         break;
@@ -122,10 +124,10 @@ Rect draw_label(Handle dc, Handle h, const Rect& area, std::uint32_t horizontal,
     const std::string text = window_text(h);
     std::uint32_t f = align_format(st, horizontal);
     const bool multi = (st & button_style::multi_line) != 0;
-    f |= multi ? 0x10u : 0x20u;
+    f |= multi ? text_flags::word_break : text_flags::single_line;
     // The text's own rectangle, placed vertically by hand (word-wrapped text has no vcentre).
     Rect calc = area;
-    draw_text(dc, text, &calc, f | 0x400);
+    draw_text(dc, text, &calc, f | text_flags::calc_rect);
     int top = area.top + (area.height() - calc.height()) / 2;
     if ((st & button_style::vcenter) == button_style::top) top = area.top;
     if ((st & button_style::vcenter) == button_style::bottom) top = area.bottom - calc.height();
@@ -143,8 +145,9 @@ Rect draw_label(Handle dc, Handle h, const Rect& area, std::uint32_t horizontal,
     }
     // Where the text went, for the focus rectangle.
     int left = area.left;
-    if ((f & 0x3) == 0x01) left = area.left + (area.width() - calc.width()) / 2;
-    if ((f & 0x3) == 0x02) left = area.right - calc.width();
+    if ((f & text_flags_horizontal) == text_flags::center)
+        left = area.left + (area.width() - calc.width()) / 2;
+    if ((f & text_flags_horizontal) == text_flags::right) left = area.right - calc.width();
     return Rect{left, top, left + calc.width(), top + calc.height()}.intersected(area);
 }
 
@@ -157,22 +160,22 @@ void paint_push(Handle h, Handle dc, LParam s) {
     const bool pushed = (s & pushed_bit) != 0;
     const bool is_default = type_of(h) == button_style::def_push_button;
     if (is_default || pushed) {
-        frame_rect(dc, r, sys_color_brush(21)); // the black outer frame
+        frame_rect(dc, r, sys_color_brush(gfx::SystemColor::DarkShadow3D)); // the black outer frame
         r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
     }
     if (pushed) {
-        frame_rect(dc, r, sys_color_brush(16));
+        frame_rect(dc, r, sys_color_brush(gfx::SystemColor::ButtonShadow));
         r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
         fill(dc, r, 15);
     } else {
-        draw_edge(dc, &r, 0x1 | 0x4, 0xF | 0x800 | 0x2000);
+        draw_edge(dc, &r, edge::raised, edge_side::rect | edge_side::middle | edge_side::adjust);
     }
     const Handle old_font = select_object(dc, font_of(h));
     set_text_color(dc, sys_color(18));
     Rect text_area = client_rect(h);
     text_area = {text_area.left + 4, text_area.top + 4, text_area.right - 4, text_area.bottom - 4};
     if (pushed) text_area = text_area.translated(1, 1);
-    draw_label(dc, h, text_area, 0x01, enabled);
+    draw_label(dc, h, text_area, text_flags::center, enabled);
     if (old_font) select_object(dc, old_font);
     if ((s & focus_bit) && enabled) {
         Rect f = client_rect(h);
@@ -191,7 +194,7 @@ Handle static_brush(Handle h, Handle dc) {
         parent ? static_cast<Handle>(send_message(parent, msg::ctl_color_static, dc, h)) : 0;
     if (!brush || object_type(brush) != GdiType::Brush) {
         set_text_color(dc, sys_color(8));
-        brush = sys_color_brush(15);
+        brush = sys_color_brush(gfx::SystemColor::ButtonFace);
     }
     return brush;
 }
@@ -238,7 +241,7 @@ void paint_check(Handle h, Handle dc, LParam s) {
         delete_object(inner_pen);
     } else {
         Rect inner = box;
-        draw_edge(dc, &inner, 0x2 | 0x8, 0xF | 0x2000);
+        draw_edge(dc, &inner, edge::sunken, edge_side::rect | edge_side::adjust);
         fill(dc, inner, pressed || !enabled || check == button_check::indeterminate ? 15 : 5);
         if (check) {
             // A tick three pixels thick.
@@ -260,7 +263,7 @@ void paint_check(Handle h, Handle dc, LParam s) {
         text_area.right = box.left - 4;
     else
         text_area.left = box.right + 4;
-    const Rect used = draw_label(dc, h, text_area, 0x00, enabled);
+    const Rect used = draw_label(dc, h, text_area, text_flags::left, enabled);
     if (old_font) select_object(dc, old_font);
     if ((s & focus_bit) && enabled && !window_text(h).empty()) {
         Rect f{used.left - 1, used.top, used.right + 1, used.bottom};
@@ -276,10 +279,10 @@ void paint_group(Handle h, Handle dc) {
     const Handle old_font = select_object(dc, font_of(h));
     const std::string text = window_text(h);
     Rect calc{0, 0, std::max(0, client.width() - 16), 0};
-    draw_text(dc, text, &calc, 0x20 | 0x400);
+    draw_text(dc, text, &calc, text_flags::single_line | text_flags::calc_rect);
     const int half = calc.height() / 2;
     Rect frame{client.left, client.top + half, client.right, client.bottom};
-    draw_edge(dc, &frame, 0x2 | 0x4, 0xF);
+    draw_edge(dc, &frame, edge::etched, edge_side::rect);
     if (!text.empty()) {
         const int left = (style_of(h) & 0x300) == button_style::right
                              ? client.right - 9 - calc.width()
@@ -291,7 +294,7 @@ void paint_group(Handle h, Handle dc) {
         Rect t{left, client.top, left + calc.width(), client.top + calc.height()};
         set_bk_mode(dc, transparent_mode);
         if (!is_enabled(h)) set_text_color(dc, sys_color(17));
-        draw_text(dc, text, &t, 0x20);
+        draw_text(dc, text, &t, text_flags::single_line);
     }
     if (old_font) select_object(dc, old_font);
 }

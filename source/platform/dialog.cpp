@@ -263,7 +263,8 @@ LResult def_dialog_proc(Handle dlg, Msg message, WParam wparam, LParam lparam) {
     case msg::erase_background: {
         const Handle dc = static_cast<Handle>(wparam);
         Handle brush = static_cast<Handle>(send_message(dlg, msg::ctl_color_dlg, dc, dlg));
-        if (!brush || object_type(brush) != GdiType::Brush) brush = sys_color_brush(15);
+        if (!brush || object_type(brush) != GdiType::Brush)
+            brush = sys_color_brush(gfx::SystemColor::ButtonFace);
         fill_rect(dc, client_rect(dlg), brush);
         return 1;
     }
@@ -467,31 +468,6 @@ int dialog_control_id(Handle control) {
 LResult send_dialog_item_message(Handle dlg, int id, Msg message, WParam wparam, LParam lparam) {
     const Handle h = dialog_item(dlg, id);
     return h ? send_message(h, message, wparam, lparam) : 0;
-}
-
-bool set_dialog_item_text(Handle dlg, int id, std::string_view text) {
-    const Handle h = dialog_item(dlg, id);
-    return h && set_window_text(h, text);
-}
-
-std::string dialog_item_text(Handle dlg, int id) {
-    const Handle h = dialog_item(dlg, id);
-    return h ? window_text(h) : std::string();
-}
-
-bool check_radio_button(Handle dlg, int first, int last, int check) {
-    if (!window(dlg) || first > last) return false;
-    bool any = false;
-    Window* w = window(dlg);
-    std::vector<Handle> kids(w->children.rbegin(), w->children.rend());
-    for (Handle k : kids) {
-        const int id = dialog_control_id(k);
-        if (id < first || id > last) continue;
-        send_message(k, button_msg::set_check,
-                     id == check ? button_check::checked : button_check::unchecked, 0);
-        any = true;
-    }
-    return any;
 }
 
 int is_dialog_button_checked(Handle dlg, int id) {

@@ -365,8 +365,6 @@ bool dialog_message(Handle dialog, const Message& m);
 Handle dialog_item(Handle dialog, int id); // the direct child with that id, or 0
 int dialog_control_id(Handle control);     // 0 for a window that is not a child
 LResult send_dialog_item_message(Handle dialog, int id, Msg message, WParam wparam, LParam lparam);
-bool set_dialog_item_text(Handle dialog, int id, std::string_view text);
-std::string dialog_item_text(Handle dialog, int id);
 // The next (previous) tab stop after `control` among the dialog's children, wrapping; `control`
 // 0 starts at the beginning. 0 when there is none.
 Handle next_dialog_tab_item(Handle dialog, Handle control, bool previous);
@@ -376,8 +374,6 @@ Handle next_dialog_tab_item(Handle dialog, Handle control, bool previous);
 Handle next_dialog_group_item(Handle dialog, Handle control, bool previous);
 // Moves the focus to a control of a dialog, as keyboard navigation does.
 bool focus_dialog_item(Handle dialog, Handle control);
-// Checks `check` and unchecks the other buttons with ids first..last.
-bool check_radio_button(Handle dialog, int first, int last, int check);
 // The check state of the button with that id (button_check), 0 when there is none.
 int is_dialog_button_checked(Handle dialog, int id);
 

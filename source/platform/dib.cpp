@@ -381,13 +381,6 @@ Handle global_alloc_copy(std::span<const std::uint8_t> bytes) {
     return h;
 }
 
-bool global_resize(Handle block, std::size_t size) {
-    auto it = blocks().find(block);
-    if (it == blocks().end() || size > kMaxMemoryBlock) return false;
-    it->second.resize(size, 0);
-    return true;
-}
-
 bool global_free(Handle block) {
     auto it = blocks().find(block);
     if (it == blocks().end()) return false;

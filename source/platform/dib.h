@@ -107,8 +107,6 @@ bool stretch_dib_bits(Handle dc, int x, int y, int width, int height, int src_x,
 inline constexpr std::size_t kMaxMemoryBlock = std::size_t{1} << 30;
 Handle global_alloc(std::size_t size);
 Handle global_alloc_copy(std::span<const std::uint8_t> bytes);
-// Changes the size, keeping the bytes that fit and zero-filling the new ones.
-bool global_resize(Handle block, std::size_t size);
 bool global_free(Handle block);
 // The block's bytes (empty for a dead handle); valid until the block is resized or freed.
 std::span<std::uint8_t> global_bytes(Handle block);

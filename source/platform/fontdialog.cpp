@@ -115,8 +115,8 @@ void paint_list(Handle h) {
     if (!dc) return;
     ListData* d = list_of(h);
     Rect r = client_rect(h);
-    draw_edge(dc, &r, 0x2 | 0x8, 0xF | 0x2000); // sunken
-    fill_rect(dc, r, sys_color_brush(5));
+    draw_edge(dc, &r, edge::sunken, edge_side::rect | edge_side::adjust);
+    fill_rect(dc, r, sys_color_brush(gfx::SystemColor::Window));
     if (d) {
         const Rect area = rows_area(h);
         const int rh = row_height(h);
@@ -127,7 +127,7 @@ void paint_list(Handle h) {
              i < static_cast<int>(d->entries.size()) && y < area.bottom; ++i, y += rh) {
             const Rect row{area.left, y, area.right, std::min(y + rh, area.bottom)};
             const bool sel = i == d->selected;
-            if (sel) fill_rect(dc, row, sys_color_brush(13));
+            if (sel) fill_rect(dc, row, sys_color_brush(gfx::SystemColor::Highlight));
             set_text_color(dc, sys_color(sel ? 14 : 8));
             Rect text{row.left + 2, row.top + 1, row.right - 2, row.bottom};
             if (d->swatches) {
@@ -135,17 +135,18 @@ void paint_list(Handle h) {
                     static_cast<ColorRef>(d->entries[static_cast<std::size_t>(i)].data));
                 const Rect box{text.left, row.top + 2, text.left + 24, row.bottom - 2};
                 fill_rect(dc, box, swatch);
-                frame_rect(dc, box, sys_color_brush(8));
+                frame_rect(dc, box, sys_color_brush(gfx::SystemColor::WindowText));
                 delete_object(swatch);
                 text.left += 28;
             }
-            draw_text(dc, d->entries[static_cast<std::size_t>(i)].text, &text, 0x20 | 0x800);
+            draw_text(dc, d->entries[static_cast<std::size_t>(i)].text, &text,
+                      text_flags::single_line | text_flags::no_prefix);
             if (sel && focused) draw_focus_rect(dc, row);
         }
         if (old_font) select_object(dc, old_font);
         // The scroll track with its thumb.
         const Rect track{area.right, area.top, area.right + scroll_width, area.bottom};
-        fill_rect(dc, track, sys_color_brush(15));
+        fill_rect(dc, track, sys_color_brush(gfx::SystemColor::ButtonFace));
         const int count = static_cast<int>(d->entries.size());
         const int rows = visible_rows(h);
         if (count > rows) {
@@ -153,7 +154,7 @@ void paint_list(Handle h) {
             const int thumb = std::max(8, span * rows / count);
             const int top = track.top + (span - thumb) * d->top / std::max(1, count - rows);
             Rect t{track.left, top, track.right, top + thumb};
-            draw_edge(dc, &t, 0x1 | 0x4, 0xF | 0x800);
+            draw_edge(dc, &t, edge::raised, edge_side::rect | edge_side::middle);
         }
     }
     end_paint(h, pi);
@@ -483,7 +484,7 @@ LResult font_dialog_proc(Handle dlg, Msg m, WParam wp, LParam lp) {
             const Handle dc = static_cast<Handle>(wp);
             set_text_color(dc, s ? current_color(dlg, *s) : 0);
             set_bk_color(dc, sys_color(15));
-            return sys_color_brush(15);
+            return sys_color_brush(gfx::SystemColor::ButtonFace);
         }
         return 0;
     default:

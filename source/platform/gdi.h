@@ -9,6 +9,7 @@
 // 0 or an empty result) and never crashes.
 #pragma once
 
+#include "platform/gfx/system_colors.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -97,28 +98,19 @@ constexpr std::uint32_t bottom = 8;
 constexpr std::uint32_t baseline = 24;
 } // namespace text_align
 std::uint32_t set_text_align(Handle dc, std::uint32_t align); // previous; 0xFFFFFFFF on failure
-std::uint32_t get_text_align(Handle dc);
-int set_rop2(Handle dc, int mode); // previous; 0 on failure
-int get_rop2(Handle dc);
+int set_rop2(Handle dc, int mode);                            // previous; 0 on failure
 int set_stretch_blt_mode(Handle dc, int mode);
 int get_stretch_blt_mode(Handle dc);
-int set_poly_fill_mode(Handle dc, int mode);
 bool set_brush_org(Handle dc, int x, int y, Point* previous = nullptr);
 Point brush_org(Handle dc);
 bool set_window_ext(Handle dc, int x, int y, Size* previous = nullptr);
 bool set_viewport_ext(Handle dc, int x, int y, Size* previous = nullptr);
 bool set_viewport_org(Handle dc, int x, int y, Point* previous = nullptr);
-bool set_window_org(Handle dc, int x, int y, Point* previous = nullptr);
-int set_map_mode(Handle dc, int mode);
 
 // Clipping (logical coordinates). The results are region complexities: 0 error, 1 null
 // region, 2 simple (one rectangle), 3 complex.
 int select_clip_rgn(Handle dc, Handle region); // 0 removes the clip region
 int intersect_clip_rect(Handle dc, int left, int top, int right, int bottom);
-int exclude_clip_rect(Handle dc, int left, int top, int right, int bottom);
-int get_clip_box(Handle dc, Rect* box);
-// The window a DC draws into (0 for memory and screen DCs).
-Handle window_from_dc(Handle dc);
 
 // ---- pens, brushes, fonts --------------------------------------------------------------------
 Handle create_pen(int style, int width, ColorRef color);
@@ -128,6 +120,9 @@ Handle create_hatch_brush(int hatch, ColorRef color); // hatch 0..5
 Handle create_pattern_brush(Handle bitmap);
 // The brush of a system colour (never deleted).
 Handle sys_color_brush(int index);
+inline Handle sys_color_brush(gfx::SystemColor color) {
+    return sys_color_brush(static_cast<int>(color));
+}
 ColorRef sys_color(int index);
 
 struct LogFont {
@@ -190,7 +185,6 @@ bool set_bitmap_pixels(Handle bitmap, std::span<const std::uint32_t> pixels);
 Handle create_rect_rgn(int left, int top, int right, int bottom);
 Handle create_round_rect_rgn(int left, int top, int right, int bottom, int width, int height);
 Handle create_elliptic_rgn(int left, int top, int right, int bottom);
-Handle create_polygon_rgn(std::span<const Point> points, int fill_mode);
 namespace rgn {
 constexpr int and_ = 1;
 constexpr int or_ = 2;
@@ -201,10 +195,8 @@ constexpr int copy = 5;
 int combine_rgn(Handle destination, Handle a, Handle b, int mode); // complexity; 0 on error
 int offset_rgn(Handle region, int dx, int dy);
 bool pt_in_region(Handle region, int x, int y);
-bool rect_in_region(Handle region, const Rect& rect);
 int get_rgn_box(Handle region, Rect* box);
 bool equal_rgn(Handle a, Handle b);
-bool set_rect_rgn(Handle region, int left, int top, int right, int bottom);
 
 // ---- palettes (a true-colour display: they succeed and change nothing) ----------------------
 Handle create_palette(std::span<const ColorRef> entries);
@@ -221,7 +213,6 @@ bool round_rect(Handle dc, int left, int top, int right, int bottom, int width, 
 bool ellipse(Handle dc, int left, int top, int right, int bottom);
 bool move_to(Handle dc, int x, int y, Point* previous = nullptr);
 bool line_to(Handle dc, int x, int y);
-Point current_position(Handle dc);
 bool polyline(Handle dc, std::span<const Point> points);
 bool polygon(Handle dc, std::span<const Point> points);
 // The colour actually set, or 0xFFFFFFFF when the point lies outside the clip.
@@ -230,11 +221,28 @@ ColorRef get_pixel(Handle dc, int x, int y); // 0xFFFFFFFF outside
 // type 0: fill up to pixels of `color`; 1: fill the connected pixels of `color`.
 bool ext_flood_fill(Handle dc, int x, int y, ColorRef color, int type);
 bool fill_rgn(Handle dc, Handle region, Handle brush);
-bool frame_rgn(Handle dc, Handle region, Handle brush, int width, int height);
-bool paint_rgn(Handle dc, Handle region); // with the selected brush
-bool invert_rgn(Handle dc, Handle region);
 bool draw_focus_rect(Handle dc, const Rect& rect);
-// A 3-D edge: inner and outer bevel flags as the classic edge-drawing call takes them.
+// The bevels of a 3-D edge: an outer and an inner one, each raised or sunken.
+namespace edge {
+constexpr std::uint32_t raised_outer = 0x1;
+constexpr std::uint32_t sunken_outer = 0x2;
+constexpr std::uint32_t raised_inner = 0x4;
+constexpr std::uint32_t sunken_inner = 0x8;
+constexpr std::uint32_t raised = raised_outer | raised_inner;
+constexpr std::uint32_t sunken = sunken_outer | sunken_inner;
+constexpr std::uint32_t etched = sunken_outer | raised_inner;
+} // namespace edge
+// Where a 3-D edge goes and what else the call does.
+namespace edge_side {
+constexpr std::uint32_t left = 0x1;
+constexpr std::uint32_t top = 0x2;
+constexpr std::uint32_t right = 0x4;
+constexpr std::uint32_t bottom = 0x8;
+constexpr std::uint32_t rect = left | top | right | bottom;
+constexpr std::uint32_t middle = 0x800;  // fills the inside with the button face
+constexpr std::uint32_t adjust = 0x2000; // answers the rectangle left inside the edge
+} // namespace edge_side
+// A 3-D edge: `edge` holds the bevels, `flags` the sides and options (edge_side).
 bool draw_edge(Handle dc, Rect* rect, std::uint32_t edge, std::uint32_t flags);
 
 // ---- text ----------------------------------------------------------------------------------
@@ -245,9 +253,23 @@ constexpr std::uint32_t clipped = 0x0004;
 } // namespace eto
 bool ext_text_out(Handle dc, int x, int y, std::uint32_t options, const Rect* rect,
                   std::string_view text);
-// Draw-text flags: 0 left, 1 centre, 2 right, 4 vertical centre, 8 bottom, 0x10 word break,
-// 0x20 single line, 0x40 expand tabs, 0x100 no clip, 0x400 calculate rectangle, 0x800 no
-// prefix, 0x8000 end ellipsis. Returns the text's height (0 on failure).
+// How draw_text lays out its text.
+namespace text_flags {
+constexpr std::uint32_t left = 0x0;
+constexpr std::uint32_t center = 0x1;
+constexpr std::uint32_t right = 0x2;
+constexpr std::uint32_t vcenter = 0x4; // single lines only
+constexpr std::uint32_t bottom = 0x8;  // single lines only
+constexpr std::uint32_t word_break = 0x10;
+constexpr std::uint32_t single_line = 0x20;
+constexpr std::uint32_t expand_tabs = 0x40;
+constexpr std::uint32_t no_clip = 0x100;
+constexpr std::uint32_t calc_rect = 0x400; // measures only: the rectangle gets the text's size
+constexpr std::uint32_t no_prefix = 0x800; // "&" is shown, nothing underlined
+constexpr std::uint32_t end_ellipsis = 0x8000;
+} // namespace text_flags
+// Draws text in a rectangle as `format` (text_flags) says. Returns the text's height (0 on
+// failure).
 int draw_text(Handle dc, std::string_view text, Rect* rect, std::uint32_t format);
 bool get_text_extent(Handle dc, std::string_view text, Size* size);
 

@@ -140,21 +140,6 @@ Handle create_icon(const gfx::Surface& picture) {
     return add_icon(picture.clone());
 }
 
-Handle create_icon_from_bitmap(Handle bitmap) {
-    std::optional<BitmapInfo> info = bitmap_info(bitmap);
-    if (!info || info->width <= 0 || info->height <= 0) return 0;
-    gfx::Surface s = gfx::Surface::create(info->width, info->height);
-    std::vector<std::uint32_t> raw(static_cast<std::size_t>(info->width) *
-                                   static_cast<std::size_t>(info->height));
-    if (s.empty() || !get_bitmap_pixels(bitmap, raw)) return 0;
-    for (int y = 0; y < info->height; ++y)
-        std::copy_n(raw.data() +
-                        static_cast<std::size_t>(y) * static_cast<std::size_t>(info->width),
-                    info->width, s.row(y));
-    make_opaque_unless_alpha(s);
-    return add_icon(std::move(s));
-}
-
 Handle create_icon_from_file_bytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
         gfx::DibResult<gfx::DecodedDib> bmp = gfx::read_bmp(bytes);

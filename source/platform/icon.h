@@ -26,9 +26,6 @@ constexpr std::uint64_t big = 1;
 
 // An icon of the picture (copied). 0 for an empty picture.
 Handle create_icon(const gfx::Surface& picture);
-// An icon of a bitmap's pixels: a bitmap whose fourth bytes are all 0 is opaque, any other keeps
-// them as its opacity. 0 for a dead bitmap.
-Handle create_icon_from_bitmap(Handle bitmap);
 // An icon from the bytes of an icon file: of the images in its directory that are stored as
 // DIBs (colour bits followed by the 1-bit transparency mask) the one closest to 32 x 32 is taken;
 // images stored as PNG are skipped. The bytes of a BMP file give its picture, opaque unless its

@@ -604,11 +604,6 @@ std::int16_t get_key_state(int vkey) {
     return static_cast<std::int16_t>(v);
 }
 
-std::int16_t get_async_key_state(int vkey) {
-    return static_cast<std::int16_t>(sys().key_down[static_cast<std::size_t>(vkey & 0xFF)] ? 0x8000
-                                                                                           : 0);
-}
-
 Point cursor_pos() {
     return sys().cursor;
 }
@@ -626,20 +621,6 @@ int cursor_shape() {
 
 Handle window_from_point(Point screen) {
     return hit_test(screen, nullptr);
-}
-
-Handle child_window_from_point(Handle parent, Point client) {
-    Window* p = window(parent);
-    if (!p) return 0;
-    for (Handle k : p->children) {
-        Window* c = window(k);
-        if (c && c->rect.contains(client)) return k;
-    }
-    return Rect{0, 0, p->client.width(), p->client.height()}.contains(client) ? parent : 0;
-}
-
-std::uint32_t double_click_time() {
-    return double_click_ms;
 }
 
 } // namespace korvel::platform

@@ -51,7 +51,8 @@ Size measure(std::string_view text, int width) {
     Rect r{0, 0, width, 0};
     Size size{0, 0};
     if (!text.empty()) {
-        draw_text(dc, text, &r, 0x10 | 0x400 | 0x800);
+        draw_text(dc, text, &r,
+                  text_flags::word_break | text_flags::calc_rect | text_flags::no_prefix);
         size = {r.width(), r.height()};
     } else {
         TextMetricsInfo tm;

@@ -212,8 +212,6 @@ void post_quit_message(int exit_code) {
 bool get_message(Message* out, Handle filter, Msg first, Msg last) {
     for (;;) {
         if (take_any(out, filter, first, last, PeekMode::Remove)) {
-            sys().last_msg_pos = out->pt;
-            sys().last_msg_time = out->time;
             return out->message != msg::quit;
         }
         if (!wait_for_event()) starved();
@@ -223,10 +221,6 @@ bool get_message(Message* out, Handle filter, Msg first, Msg last) {
 bool peek_message(Message* out, Handle filter, Msg first, Msg last, PeekMode mode) {
     Message m;
     if (!take_any(&m, filter, first, last, mode)) return false;
-    if (mode == PeekMode::Remove) {
-        sys().last_msg_pos = m.pt;
-        sys().last_msg_time = m.time;
-    }
     if (out) *out = m;
     return true;
 }
@@ -301,12 +295,6 @@ bool translate_message(const Message& m) {
     return false;
 }
 
-Point message_pos() {
-    return sys().last_msg_pos;
-}
-std::uint64_t message_time() {
-    return sys().last_msg_time;
-}
 std::size_t queued_message_count() {
     return sys().posted.size();
 }

@@ -27,8 +27,10 @@ void fill(Handle dc, const Rect& r, ColorRef c) {
 // A caption button: a raised face with its glyph drawn in lines.
 void caption_button(Handle dc, Rect r, int kind, bool enabled) {
     Rect face = r;
-    draw_edge(dc, &face, 0x5 /* raised */, 0xF | 0x800 | 0x2000);
-    Handle pen = create_pen(0, 1, enabled ? gfx::system_color(18) : gfx::system_color(17));
+    draw_edge(dc, &face, edge::raised, edge_side::rect | edge_side::middle | edge_side::adjust);
+    Handle pen = create_pen(0, 1,
+                            enabled ? gfx::system_color(gfx::SystemColor::ButtonText)
+                                    : gfx::system_color(gfx::SystemColor::GrayText));
     Handle old = select_object(dc, pen);
     const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
     switch (kind) {
@@ -62,6 +64,17 @@ void caption_button(Handle dc, Rect r, int kind, bool enabled) {
     delete_object(pen);
 }
 
+// A sizing or dialog frame: a raised edge, then a band of `width` pixels in `band` inside it.
+// Answers what is left inside the band.
+Rect framed_band(Handle dc, Rect r, int width, ColorRef band) {
+    draw_edge(dc, &r, edge::raised, edge_side::rect | edge_side::adjust);
+    fill(dc, {r.left, r.top, r.right, r.top + width}, band);
+    fill(dc, {r.left, r.bottom - width, r.right, r.bottom}, band);
+    fill(dc, {r.left, r.top, r.left + width, r.bottom}, band);
+    fill(dc, {r.right - width, r.top, r.right, r.bottom}, band);
+    return {r.left + width, r.top + width, r.right - width, r.bottom - width};
+}
+
 } // namespace
 
 void paint_non_client(Handle handle) {
@@ -79,27 +92,11 @@ void paint_non_client(Handle handle) {
 
     if (frames) {
         if (w->style & style::thick_frame) {
-            draw_edge(dc, &r, 0x5, 0xF | 0x2000);
-            Rect inner = r;
-            fill(dc, {inner.left, inner.top, inner.right, inner.top + 2}, gfx::system_color(10));
-            fill(dc, {inner.left, inner.bottom - 2, inner.right, inner.bottom},
-                 gfx::system_color(10));
-            fill(dc, {inner.left, inner.top, inner.left + 2, inner.bottom}, gfx::system_color(10));
-            fill(dc, {inner.right - 2, inner.top, inner.right, inner.bottom},
-                 gfx::system_color(10));
-            r = {inner.left + 2, inner.top + 2, inner.right - 2, inner.bottom - 2};
+            r = framed_band(dc, r, 2, gfx::system_color(gfx::SystemColor::ActiveBorder));
         } else if ((w->style & style::dlg_frame) || (w->ex_style & ex_style::dlg_modal_frame)) {
-            draw_edge(dc, &r, 0x5, 0xF | 0x2000);
-            Rect inner = r;
-            fill(dc, {inner.left, inner.top, inner.right, inner.top + 1}, gfx::system_color(15));
-            fill(dc, {inner.left, inner.bottom - 1, inner.right, inner.bottom},
-                 gfx::system_color(15));
-            fill(dc, {inner.left, inner.top, inner.left + 1, inner.bottom}, gfx::system_color(15));
-            fill(dc, {inner.right - 1, inner.top, inner.right, inner.bottom},
-                 gfx::system_color(15));
-            r = {inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 1};
+            r = framed_band(dc, r, 1, gfx::system_color(gfx::SystemColor::ButtonFace));
         } else if (w->style & style::border) {
-            Handle b = create_solid_brush(gfx::system_color(6));
+            Handle b = create_solid_brush(gfx::system_color(gfx::SystemColor::WindowFrame));
             frame_rect(dc, r, b);
             delete_object(b);
             r = {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
@@ -117,7 +114,8 @@ void paint_non_client(Handle handle) {
                      rgb(mix(red_of(from), red_of(to)), mix(green_of(from), green_of(to)),
                          mix(blue_of(from), blue_of(to))));
             }
-            fill(dc, {bar.left, bar.bottom - 1, bar.right, bar.bottom}, gfx::system_color(15));
+            fill(dc, {bar.left, bar.bottom - 1, bar.right, bar.bottom},
+                 gfx::system_color(gfx::SystemColor::ButtonFace));
             // Buttons at the right end: close, then maximise and minimise.
             int right = bar.right - 2;
             const int btop = bar.top + (caption_height - 1 - button_height) / 2;
@@ -144,7 +142,9 @@ void paint_non_client(Handle handle) {
             set_bk_mode(dc, transparent_mode);
             set_text_color(dc, gfx::system_color(active ? 9 : 19));
             Rect text{bar.left + 4, bar.top, right - 2, bar.bottom - 1};
-            draw_text(dc, w->text, &text, 0x20 | 0x04 | 0x800 | 0x8000);
+            draw_text(dc, w->text, &text,
+                      text_flags::single_line | text_flags::vcenter | text_flags::no_prefix |
+                          text_flags::end_ellipsis);
             select_object(dc, old_font);
             delete_object(font);
             r.top = bar.bottom;
@@ -158,7 +158,7 @@ void paint_non_client(Handle handle) {
 
     // The menu bar strip (its items are drawn by the menu code), scroll-bar areas, client edge.
     if (top_level && w->menu) {
-        fill(dc, {r.left, r.top, r.right, r.top + 19}, gfx::system_color(4));
+        fill(dc, {r.left, r.top, r.right, r.top + 19}, gfx::system_color(gfx::SystemColor::Menu));
         paint_menu_bar(handle, dc);
         if (!window(handle)) {
             release_dc(handle, dc);
@@ -168,13 +168,15 @@ void paint_non_client(Handle handle) {
     }
     if (w->ex_style & ex_style::client_edge) {
         Rect e = r;
-        draw_edge(dc, &e, 0xA /* sunken */, 0xF);
+        draw_edge(dc, &e, edge::sunken, edge_side::rect);
         r = {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     }
     if (w->style & style::vscroll)
-        fill(dc, {r.right - 16, r.top, r.right, r.bottom}, gfx::system_color(0));
+        fill(dc, {r.right - 16, r.top, r.right, r.bottom},
+             gfx::system_color(gfx::SystemColor::ScrollBar));
     if (w->style & style::hscroll)
-        fill(dc, {r.left, r.bottom - 16, r.right, r.bottom}, gfx::system_color(0));
+        fill(dc, {r.left, r.bottom - 16, r.right, r.bottom},
+             gfx::system_color(gfx::SystemColor::ScrollBar));
     release_dc(handle, dc);
 }
 

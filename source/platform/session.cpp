@@ -10,10 +10,6 @@
 
 namespace korvel::platform {
 
-namespace headless {
-void advance(Backend& backend, std::uint64_t ms);
-}
-
 using namespace detail;
 
 namespace {
@@ -124,8 +120,17 @@ std::string_view backend_name() {
     return sys().backend ? sys().backend->name() : "none";
 }
 
-bool is_headless() {
-    return backend_name() == "headless";
+std::optional<BackendKind> backend_kind() {
+    if (!sys().backend) return std::nullopt;
+    return sys().backend->kind();
+}
+
+bool interactive() {
+    return sys().backend && sys().backend->interactive();
+}
+
+ClockKind clock_kind() {
+    return sys().backend ? sys().backend->clock_kind() : ClockKind::Wall;
 }
 
 void inject_pointer_move(Point screen) {
@@ -189,7 +194,7 @@ void inject_close_request(Handle window) {
 
 void advance_clock(std::uint64_t ms) {
     System& s = sys();
-    if (s.backend) headless::advance(*s.backend, ms);
+    if (s.backend) s.backend->advance_clock(ms);
 }
 
 void set_idle_handler(std::function<bool()> handler) {

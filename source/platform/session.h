@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,12 @@ bool initialized();
 void shutdown();
 // The running backend's name: "headless" or "x11".
 std::string_view backend_name();
-bool is_headless();
+// Which backend runs (starting the system if needed); nullopt when none could start.
+std::optional<BackendKind> backend_kind();
+// True when a person sees the windows and can answer a dialog (X11), false headless.
+bool interactive();
+// Whether the clock follows the wall clock or moves only through advance_clock().
+ClockKind clock_kind();
 
 // Input, as if it came from the user (screen coordinates). Works on every backend.
 void inject_pointer_move(Point screen);
@@ -42,7 +48,8 @@ void inject_drop(Point screen, std::vector<std::string> files);
 // The close button of a top-level window's frame (as the window manager would report it).
 void inject_close_request(Handle window);
 
-// Headless clock: moves time forward, firing due timers as their messages come up.
+// A virtual clock (headless): moves time forward, firing due timers as their messages come up.
+// A wall clock ignores it.
 void advance_clock(std::uint64_t ms);
 // Headless: called when the queue is empty and the program would wait. The handler may inject
 // input or post messages; returning false means it has nothing more to do.

@@ -29,28 +29,30 @@ bool is_text_type(std::uint32_t type) {
 }
 
 std::uint32_t text_format(std::uint32_t st) {
+    using namespace text_flags;
     const std::uint32_t type = st & static_style::type_mask;
     std::uint32_t f = 0;
     switch (type) {
     case static_style::center:
-        f = 0x01 | 0x10;
+        f = center | word_break;
         break;
     case static_style::right:
-        f = 0x02 | 0x10;
+        f = right | word_break;
         break;
     case static_style::simple:
-        f = 0x20;
+        f = single_line;
         break;
     case static_style::left_no_word_wrap:
-        f = 0x40;
+        f = expand_tabs;
         break;
     default:
-        f = 0x10 | 0x40;
+        f = word_break | expand_tabs;
         break;
     }
-    if (st & static_style::center_image) f = (f & 0x03) | 0x20 | 0x04; // one line, centred
-    if (st & static_style::no_prefix) f |= 0x800;
-    if (st & static_style::end_ellipsis) f |= 0x8000;
+    // One line, centred vertically, keeping the horizontal alignment.
+    if (st & static_style::center_image) f = (f & (center | right)) | single_line | vcenter;
+    if (st & static_style::no_prefix) f |= no_prefix;
+    if (st & static_style::end_ellipsis) f |= end_ellipsis;
     return f;
 }
 
@@ -87,20 +89,20 @@ void paint(Handle h) {
         parent ? static_cast<Handle>(send_message(parent, msg::ctl_color_static, dc, h)) : 0;
     if (!is_window(h)) return;
     if (!brush || object_type(brush) != GdiType::Brush) {
-        brush = sys_color_brush(15);
+        brush = sys_color_brush(gfx::SystemColor::ButtonFace);
         set_text_color(dc, sys_color(8));
         set_bk_color(dc, sys_color(15));
     }
 
     switch (type) {
     case static_style::black_rect:
-        fill_rect(dc, r, sys_color_brush(6));
+        fill_rect(dc, r, sys_color_brush(gfx::SystemColor::WindowFrame));
         break;
     case static_style::gray_rect:
-        fill_rect(dc, r, sys_color_brush(16));
+        fill_rect(dc, r, sys_color_brush(gfx::SystemColor::ButtonShadow));
         break;
     case static_style::white_rect:
-        fill_rect(dc, r, sys_color_brush(5));
+        fill_rect(dc, r, sys_color_brush(gfx::SystemColor::Window));
         break;
     case static_style::black_frame:
     case static_style::gray_frame:
@@ -116,13 +118,13 @@ void paint(Handle h) {
     case static_style::etched_vert:
     case static_style::etched_frame: {
         fill_rect(dc, r, brush);
-        const std::uint32_t sides = type == static_style::etched_horz   ? 0x2u
-                                    : type == static_style::etched_vert ? 0x1u
-                                                                        : 0xFu;
+        const std::uint32_t sides = type == static_style::etched_horz   ? edge_side::top
+                                    : type == static_style::etched_vert ? edge_side::left
+                                                                        : edge_side::rect;
         Rect e = r;
         if (type == static_style::etched_horz) e.bottom = e.top + 2;
         if (type == static_style::etched_vert) e.right = e.left + 2;
-        draw_edge(dc, &e, 0x2 | 0x4, sides);
+        draw_edge(dc, &e, edge::etched, sides);
         break;
     }
     case static_style::icon:
@@ -134,7 +136,8 @@ void paint(Handle h) {
     default:
         fill_rect(dc, r, brush);
         if (!is_text_type(type)) break;
-        if (st & static_style::sunken) draw_edge(dc, &r, 0x2, 0xF | 0x2000);
+        if (st & static_style::sunken)
+            draw_edge(dc, &r, edge::sunken_outer, edge_side::rect | edge_side::adjust);
         {
             Handle font = static_cast<Handle>(get_window_long(h, font_word));
             if (!font || object_type(font) != GdiType::Font)
@@ -149,7 +152,7 @@ void paint(Handle h) {
     }
     if (st & static_style::sunken && !is_text_type(type)) {
         Rect e = client_rect(h);
-        draw_edge(dc, &e, 0x2, 0xF);
+        draw_edge(dc, &e, edge::sunken_outer, edge_side::rect);
     }
     end_paint(h, pi);
 }

@@ -71,8 +71,8 @@ Rect horizontal_strip(Handle h) {
 
 void arrow(Handle dc, Rect box, int direction) { // 0 up, 1 down, 2 left, 3 right
     Rect face = box;
-    fill_rect(dc, face, sys_color_brush(15));
-    draw_edge(dc, &face, 0x5 /* raised */, 0xF);
+    fill_rect(dc, face, sys_color_brush(gfx::SystemColor::ButtonFace));
+    draw_edge(dc, &face, edge::raised, edge_side::rect);
     const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
     std::array<Point, 3> p{};
     switch (direction) {
@@ -89,7 +89,7 @@ void arrow(Handle dc, Rect box, int direction) { // 0 up, 1 down, 2 left, 3 righ
         p = {Point{cx - 2, cy - 4}, Point{cx - 2, cy + 4}, Point{cx + 2, cy}};
         break;
     }
-    const Handle old_brush = select_object(dc, sys_color_brush(18));
+    const Handle old_brush = select_object(dc, sys_color_brush(gfx::SystemColor::ButtonText));
     const Handle pen = create_pen(0, 1, sys_color(18));
     const Handle old_pen = select_object(dc, pen);
     polygon(dc, p);
@@ -108,7 +108,7 @@ std::optional<std::pair<int, int>> thumb(const ScrollState& s, int length) {
 
 void paint_bar(Handle dc, Rect strip, bool vertical, const ScrollState& s) {
     if (strip.empty()) return;
-    fill_rect(dc, strip, sys_color_brush(0));
+    fill_rect(dc, strip, sys_color_brush(gfx::SystemColor::ScrollBar));
     const int len = vertical ? strip.height() : strip.width();
     const int arrow_len = std::min(bar, len / 2);
     if (vertical) {
@@ -123,8 +123,8 @@ void paint_bar(Handle dc, Rect strip, bool vertical, const ScrollState& s) {
                                  strip.top + arrow_len + t->first + t->second}
                           : Rect{strip.left + arrow_len + t->first, strip.top,
                                  strip.left + arrow_len + t->first + t->second, strip.bottom};
-        fill_rect(dc, r, sys_color_brush(15));
-        draw_edge(dc, &r, 0x5, 0xF);
+        fill_rect(dc, r, sys_color_brush(gfx::SystemColor::ButtonFace));
+        draw_edge(dc, &r, edge::raised, edge_side::rect);
     }
 }
 
@@ -137,7 +137,8 @@ void paint_bars(Handle h, const ScrollState& v, const ScrollState& hz) {
     if (st & style::vscroll) paint_bar(dc, vs, true, v);
     if (st & style::hscroll) paint_bar(dc, hs, false, hz);
     if ((st & style::vscroll) && (st & style::hscroll))
-        fill_rect(dc, {vs.left, hs.top, vs.right, hs.bottom}, sys_color_brush(15));
+        fill_rect(dc, {vs.left, hs.top, vs.right, hs.bottom},
+                  sys_color_brush(gfx::SystemColor::ButtonFace));
     release_dc(h, dc);
 }
 
@@ -215,9 +216,9 @@ bool wraps(Handle h) {
 }
 
 std::uint32_t edit_format(Handle h) {
-    std::uint32_t f = 0x800 | 0x40; // no prefix, tabs expanded
-    if (!(style_of(h) & edit_style::multi_line)) f |= 0x20;
-    if (wraps(h)) f |= 0x10;
+    std::uint32_t f = text_flags::no_prefix | text_flags::expand_tabs;
+    if (!(style_of(h) & edit_style::multi_line)) f |= text_flags::single_line;
+    if (wraps(h)) f |= text_flags::word_break;
     return f;
 }
 
@@ -228,7 +229,7 @@ std::pair<int, int> edit_extent(Handle h, const EditData& d) {
     const Handle dc = create_compatible_dc(0);
     const Handle old = select_object(dc, usable_font(d.font));
     Rect r{0, 0, std::max(1, c.width() - 2 * edit_pad), 0};
-    if (!text.empty()) draw_text(dc, text, &r, edit_format(h) | 0x400);
+    if (!text.empty()) draw_text(dc, text, &r, edit_format(h) | text_flags::calc_rect);
     select_object(dc, old);
     delete_dc(dc);
     const int lh = line_height(d.font);
@@ -267,7 +268,8 @@ void paint_edit(Handle h) {
     const Handle parent = get_parent(h);
     Handle brush =
         parent ? static_cast<Handle>(send_message(parent, msg::ctl_color_static, dc, h)) : 0;
-    if (!brush || object_type(brush) != GdiType::Brush) brush = sys_color_brush(15);
+    if (!brush || object_type(brush) != GdiType::Brush)
+        brush = sys_color_brush(gfx::SystemColor::ButtonFace);
     fill_rect(dc, c, brush);
     if (d && is_window(h)) {
         const Handle old = select_object(dc, usable_font(d->font));
@@ -492,7 +494,8 @@ void paint_list(Handle h) {
     const Handle parent = get_parent(h);
     Handle brush =
         parent ? static_cast<Handle>(send_message(parent, msg::ctl_color_listbox, dc, h)) : 0;
-    if (!brush || object_type(brush) != GdiType::Brush) brush = sys_color_brush(5);
+    if (!brush || object_type(brush) != GdiType::Brush)
+        brush = sys_color_brush(gfx::SystemColor::Window);
     const ColorRef row_text = text_color(dc);
     fill_rect(dc, c, brush);
     ListData* d = is_window(h) ? list_of(h) : nullptr;
@@ -505,10 +508,11 @@ void paint_list(Handle h) {
              ++i, y += rh) {
             const Rect row{1, y, c.width() - 1, std::min(y + rh, c.height())};
             const bool sel = i == d->selected;
-            if (sel) fill_rect(dc, row, sys_color_brush(13));
+            if (sel) fill_rect(dc, row, sys_color_brush(gfx::SystemColor::Highlight));
             set_text_color(dc, sel ? sys_color(14) : row_text);
             Rect text{row.left + 2, row.top + 1, row.right - 2, row.bottom};
-            draw_text(dc, d->rows[static_cast<std::size_t>(i)], &text, 0x20 | 0x800 | 0x40);
+            draw_text(dc, d->rows[static_cast<std::size_t>(i)], &text,
+                      text_flags::single_line | text_flags::no_prefix | text_flags::expand_tabs);
             if (sel && focused) draw_focus_rect(dc, row);
         }
         select_object(dc, old);

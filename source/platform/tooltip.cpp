@@ -50,7 +50,8 @@ Size measure(const TooltipInfo& info) {
         Handle font = tip_font(bold);
         Handle old = select_object(dc, font);
         Rect r{0, 0, max_width, 0};
-        const int h = draw_text(dc, text, &r, 0x10 | 0x400 | 0x800); // word break, calc, no prefix
+        const int h = draw_text(
+            dc, text, &r, text_flags::word_break | text_flags::calc_rect | text_flags::no_prefix);
         width = std::max(width, r.width());
         height += h;
         select_object(dc, old);
@@ -97,7 +98,7 @@ void paint(Handle h, Tip& t) {
         if (s.empty()) return;
         Handle font = tip_font(bold);
         Handle old = select_object(dc, font);
-        text.top += draw_text(dc, s, &text, 0x10 | 0x800);
+        text.top += draw_text(dc, s, &text, text_flags::word_break | text_flags::no_prefix);
         select_object(dc, old);
         delete_object(font);
     };
@@ -111,8 +112,8 @@ LResult tooltip_proc(Handle h, Msg m, WParam wp, LParam lp) {
     case msg::create: {
         Tip t;
         t.self = h;
-        t.info.text_color = gfx::system_color(23);
-        t.info.bk_color = gfx::system_color(24);
+        t.info.text_color = gfx::system_color(gfx::SystemColor::InfoText);
+        t.info.bk_color = gfx::system_color(gfx::SystemColor::InfoBackground);
         tips()[h] = t;
         return 0;
     }

@@ -173,7 +173,6 @@ std::string window_text(Handle window);
 // Named properties, dropped when the window dies.
 bool set_prop(Handle window, std::string_view name, std::uint64_t value);
 std::uint64_t get_prop(Handle window, std::string_view name);
-std::uint64_t remove_prop(Handle window, std::string_view name);
 
 // Window regions (the shape of a window, in window coordinates); ownership of the region
 // handle passes to the system. 0 removes the shape.
@@ -224,9 +223,6 @@ void wait_message();
 LResult dispatch_message(const Message& m);
 // Turns a key-down message into a character message posted next.
 bool translate_message(const Message& m);
-// The position and time of the last message taken.
-Point message_pos();
-std::uint64_t message_time();
 // Messages waiting in the queue (posted and input), not counting synthesised paints and timers.
 std::size_t queued_message_count();
 
@@ -256,15 +252,12 @@ bool release_capture();
 bool track_mouse_event(Handle window, std::uint32_t flags, std::uint32_t hover_ms = 400);
 // High bit (0x8000) set while the key is down; low bit toggles with each press.
 std::int16_t get_key_state(int vk);
-std::int16_t get_async_key_state(int vk);
 Point cursor_pos();
 // Shows a cursor shape (the numbering of CursorShape in backend.h).
 void set_cursor_shape(int shape);
 // The shape shown last (the arrow before any was set).
 int cursor_shape();
 Handle window_from_point(Point screen);
-Handle child_window_from_point(Handle parent, Point client);
-std::uint32_t double_click_time();
 
 // ---- dropped files ------------------------------------------------------------------------
 // A window that accepts files gets the drop-files message, whose first parameter is a drop

@@ -135,8 +135,6 @@ struct System {
     int quit_code = 0;
     std::vector<Timer> timers;
     std::uint64_t next_timer_id = 1;
-    Point last_msg_pos;
-    std::uint64_t last_msg_time = 0;
     std::function<bool()> idle_handler;
     DialogMessageFn dialog_message = nullptr;
     int send_depth = 0;

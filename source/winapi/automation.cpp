@@ -24,7 +24,7 @@ std::string KvDisplayName() {
     return std::string(pf::backend_name());
 }
 bool KvIsHeadless() {
-    return pf::is_headless();
+    return pf::backend_kind() == pf::BackendKind::Headless;
 }
 
 void KvSetIdleHandler(std::function<bool()> handler) {

@@ -259,7 +259,7 @@ std::optional<LogFontDesc> CHOOSEFONT(const std::optional<LogFontDesc>& aFont, C
     script.last = request;
     if (!script.reply) {
         // Headless there is nobody to answer the dialog.
-        if (pf::is_headless()) return std::nullopt;
+        if (!pf::interactive()) return std::nullopt;
         std::optional<pf::ChosenFont> answer = pf::choose_font(
             request.hOwner, to_platform(request.aFont), request.nColor, request.nFlags);
         if (!answer) return std::nullopt;

@@ -464,7 +464,7 @@ std::optional<Color> CHOOSECOLOR(Color nColor, Handle hOwner) {
         script.last = nColor;
         return script.reply;
     }
-    if (pf::is_headless()) return std::nullopt;
+    if (!pf::interactive()) return std::nullopt;
     return pf::choose_color(hOwner, nColor);
 }
 

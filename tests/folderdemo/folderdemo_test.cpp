@@ -4,10 +4,10 @@
 // Tabs are found on the pictures by their close bitmaps (reddish discs) and by the selection's
 // gold band; menu rows by their check boxes. The first frame and the first menu are also
 // compared with checked-in reference pictures (set KORVEL_UPDATE_REFERENCE=1 to rewrite them).
-#include "platform/gfx/compare.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
 #include "support/child_program.h"
+#include "support/pixel_compare.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // Device contexts and graphics objects: state, selection, ownership, clipping to windows.
 #include "platform/gdi.h"
-#include "platform/gfx/compare.h"
 #include "platform/gfx/surface.h"
 #include "platform/handles.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/pixel_compare.h"
 
 #include <gtest/gtest.h>
 

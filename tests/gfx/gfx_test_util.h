@@ -1,9 +1,9 @@
 // Small helpers shared by the drawing engine's tests.
 #pragma once
 
-#include "platform/gfx/compare.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "support/pixel_compare.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -208,6 +208,15 @@ TEST_F(WindowSystem, PaintsAreSynthesisedWhenIdleAndCoalesced) {
     EXPECT_FALSE(get_update_rect(w, &r));
 }
 
+TEST_F(WindowSystem, HeadlessHasAVirtualClockAndNobodyToAnswer) {
+    EXPECT_EQ(backend_kind(), BackendKind::Headless);
+    EXPECT_FALSE(interactive());
+    EXPECT_EQ(clock_kind(), ClockKind::Virtual);
+    const std::uint64_t before = tick_count();
+    advance_clock(1234);
+    EXPECT_EQ(tick_count() - before, 1234u);
+}
+
 TEST_F(WindowSystem, TimersFireOnTheVirtualClockAndDieWithTheirWindow) {
     Handle w = make(style::overlapped_window, 0, {0, 0, 100, 100});
     EXPECT_EQ(set_timer(w, 7, 100), 7u);

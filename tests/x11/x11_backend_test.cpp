@@ -227,6 +227,11 @@ protected:
         std::string why;
         ASSERT_TRUE(initialize(options, &why)) << why;
         ASSERT_EQ(backend_name(), "x11");
+        // A person is at an X display and its clock runs with the wall clock: nothing may
+        // move it.
+        ASSERT_EQ(backend_kind(), BackendKind::X11);
+        ASSERT_TRUE(interactive());
+        ASSERT_EQ(clock_kind(), ClockKind::Wall);
         seen().clear();
         WindowClassInfo c;
         c.name = "X11Recorder";
@@ -861,6 +866,11 @@ TEST_F(X11Session, ScreenSnapshotsAreWhatTheServerShows) {
     auto headless = make_backend(BackendKind::Headless);
     ASSERT_NE(headless, nullptr);
     EXPECT_FALSE(headless->capture_screen().has_value());
+    // Its clock is the virtual one, and only it moves when asked.
+    EXPECT_EQ(headless->clock_kind(), ClockKind::Virtual);
+    const std::uint64_t before = headless->now();
+    headless->advance_clock(250);
+    EXPECT_EQ(headless->now(), before + 250);
 }
 
 TEST_F(X11Session, EveryDepthGetsTheRightColours) {

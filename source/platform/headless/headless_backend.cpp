@@ -10,8 +10,4 @@ bool HeadlessBackend::wait(EventSink&, std::optional<std::uint64_t> deadline) {
     return true;
 }
 
-void advance(Backend& backend, std::uint64_t ms) {
-    if (auto* h = dynamic_cast<HeadlessBackend*>(&backend)) h->advance(ms);
-}
-
 } // namespace korvel::platform::headless

@@ -10,14 +10,16 @@ class HeadlessBackend final : public Backend {
 public:
     explicit HeadlessBackend(Size screen) : screen_(screen) {}
 
+    BackendKind kind() const override { return BackendKind::Headless; }
     std::string_view name() const override { return "headless"; }
+    bool interactive() const override { return false; }
     Size screen_size() const override { return screen_; }
     bool draws_frames() const override { return true; }
+    ClockKind clock_kind() const override { return ClockKind::Virtual; }
     std::uint64_t now() override { return now_; }
+    void advance_clock(std::uint64_t ms) override { now_ += ms; }
     void poll(EventSink&) override {}
     bool wait(EventSink&, std::optional<std::uint64_t> deadline) override;
-
-    void advance(std::uint64_t ms) { now_ += ms; }
 
 private:
     Size screen_;

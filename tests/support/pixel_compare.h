@@ -1,12 +1,28 @@
-#include "platform/gfx/compare.h"
+// Checks on pictures for the tests: comparing two surfaces and counting pixels of a colour.
+// Only the tests use them, so they live with the tests and not in the library.
+#pragma once
+
+#include "platform/gfx/surface.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace korvel::platform::gfx {
 
-SurfaceDifference compare_surfaces(const Surface& a, const Surface& b, int tolerance,
-                                   CompareChannels channels) {
+struct SurfaceDifference {
+    bool same_size = false;
+    long long differing_pixels = 0; // pixels with some channel further apart than the tolerance
+    int max_channel_delta = 0;
+    Point first{}; // first differing pixel (row by row)
+    bool matches() const { return same_size && differing_pixels == 0; }
+};
+
+enum class CompareChannels { Color, ColorAndAlpha };
+
+// Compares two surfaces pixel by pixel; a channel differs when its values are more than
+// `tolerance` apart.
+inline SurfaceDifference compare_surfaces(const Surface& a, const Surface& b, int tolerance = 0,
+                                          CompareChannels channels = CompareChannels::Color) {
     SurfaceDifference diff;
     diff.same_size = a.width() == b.width() && a.height() == b.height();
     if (!diff.same_size) return diff;
@@ -33,7 +49,8 @@ SurfaceDifference compare_surfaces(const Surface& a, const Surface& b, int toler
     return diff;
 }
 
-long long count_pixels(const Surface& surface, const Rect& area, ColorRef color) {
+// Pixels inside `area` (cut to the surface) whose colour bits equal `color` (0x00BBGGRR).
+inline long long count_pixels(const Surface& surface, const Rect& area, ColorRef color) {
     const Rect r = area.intersected(surface.bounds());
     const std::uint32_t want = pixel_from_color(color);
     long long n = 0;

@@ -1,0 +1,401 @@
+// The X11 backend's shared parts: X error handling, atoms, the X11Backend class and the helpers
+// its files (x11_backend.cpp, x11_windows.cpp, x11_present.cpp, x11_events.cpp) use.
+#pragma once
+
+#include "platform/x11/x11_backend.h"
+
+#include "platform/gfx/codepage.h"
+#include "platform/gfx/region.h"
+#include "platform/gfx/surface.h"
+#include "platform/messages.h"
+#include "platform/wm_internal.h"
+#include "platform/x11/x11_keyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
+
+// X names a query class CursorShape; ours is the pointer shape.
+#undef CursorShape
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace korvel::platform::x11::x11_detail {
+
+// ---- X errors ------------------------------------------------------------------------------
+// Protocol errors are not fatal: a request on a window that went away meanwhile is normal in
+// a windowing system. A few are reported; those of requests known to fail sometimes are not.
+// A lost connection ends the program: nothing can be shown or typed any more.
+
+struct QuietRequests {
+    Display* display;
+    unsigned long first;
+    unsigned long last; // exclusive
+};
+inline std::vector<QuietRequests> g_quiet;
+inline int g_errors_reported = 0;
+inline XErrorHandler g_previous_error_handler = nullptr;
+inline XIOErrorHandler g_previous_io_handler = nullptr;
+inline int g_handler_users = 0;
+
+inline int on_x_error(Display* display, XErrorEvent* e) {
+    for (const QuietRequests& q : g_quiet)
+        if (q.display == display && e->serial >= q.first && e->serial < q.last) return 0;
+    if (g_errors_reported < 8) {
+        ++g_errors_reported;
+        char text[160] = {};
+        XGetErrorText(display, e->error_code, text, sizeof text - 1);
+        std::fprintf(stderr, "korvel: X error: %s (request %d.%d, resource 0x%lx)\n", text,
+                     e->request_code, e->minor_code, e->resourceid);
+    }
+    return 0;
+}
+
+inline int on_x_io_error(Display* display) {
+    std::fprintf(stderr, "korvel: lost the connection to the X display \"%s\"; the program ends\n",
+                 display ? DisplayString(display) : "");
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+inline void install_handlers() {
+    if (g_handler_users++ > 0) return;
+    g_previous_error_handler = XSetErrorHandler(&on_x_error);
+    g_previous_io_handler = XSetIOErrorHandler(&on_x_io_error);
+}
+
+inline void remove_handlers(Display* display) {
+    std::erase_if(g_quiet, [&](const QuietRequests& q) { return q.display == display; });
+    if (--g_handler_users > 0) return;
+    XSetErrorHandler(g_previous_error_handler);
+    XSetIOErrorHandler(g_previous_io_handler);
+}
+
+// Errors of the requests issued while one of these lives are expected and stay silent. The
+// range stays known until the server has answered past it, since errors arrive later.
+class Quiet {
+public:
+    explicit Quiet(Display* d) : display_(d), first_(NextRequest(d)) {
+        const unsigned long processed = LastKnownRequestProcessed(d);
+        std::erase_if(
+            g_quiet, [&](const QuietRequests& q) { return q.display == d && q.last <= processed; });
+        g_quiet.push_back({d, first_, ULONG_MAX});
+    }
+    ~Quiet() {
+        for (auto it = g_quiet.rbegin(); it != g_quiet.rend(); ++it)
+            if (it->display == display_ && it->first == first_ && it->last == ULONG_MAX) {
+                it->last = NextRequest(display_);
+                break;
+            }
+    }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    Display* display_;
+    unsigned long first_;
+};
+
+// ---- atoms ---------------------------------------------------------------------------------
+
+enum AtomId {
+    wm_protocols,
+    wm_delete_window,
+    wm_state,
+    wm_change_state,
+    net_wm_ping,
+    net_wm_name,
+    net_wm_icon_name,
+    utf8_string,
+    net_wm_state,
+    net_wm_state_hidden,
+    net_wm_state_maximized_vert,
+    net_wm_state_maximized_horz,
+    net_wm_state_above,
+    net_supporting_wm_check,
+    net_wm_window_type,
+    net_wm_window_type_normal,
+    net_wm_window_type_dialog,
+    net_wm_window_type_popup_menu,
+    net_wm_pid,
+    motif_wm_hints,
+    net_wm_icon,
+    atom_count
+};
+
+constexpr const char* atom_names[atom_count] = {
+    "WM_PROTOCOLS",
+    "WM_DELETE_WINDOW",
+    "WM_STATE",
+    "WM_CHANGE_STATE",
+    "_NET_WM_PING",
+    "_NET_WM_NAME",
+    "_NET_WM_ICON_NAME",
+    "UTF8_STRING",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_NORMAL",
+    "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_WM_PID",
+    "_MOTIF_WM_HINTS",
+    "_NET_WM_ICON",
+};
+
+// ---- helpers -------------------------------------------------------------------------------
+
+// The state of a top-level window as X sees it.
+enum class XState { Hidden, Normal, Iconic, Maximized };
+
+inline std::uint64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+// Latin-1 for the old text properties: the 8-bit codes Latin-1 lacks become '?'.
+inline std::string latin1_from_cp1252(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && b < 0xA0) c = '?';
+    }
+    return out;
+}
+
+inline short clamp_short(int v) {
+    return static_cast<short>(std::clamp(v, SHRT_MIN, SHRT_MAX));
+}
+
+inline unsigned short clamp_ushort(int v) {
+    return static_cast<unsigned short>(std::clamp(v, 0, USHRT_MAX));
+}
+
+// Where an X window of a rectangle goes: X takes 16-bit positions and sizes of 1 to 32767.
+inline Rect x_geometry(const Rect& r) {
+    const int left = std::clamp(r.left, SHRT_MIN, SHRT_MAX);
+    const int top = std::clamp(r.top, SHRT_MIN, SHRT_MAX);
+    return {left, top, left + std::clamp(r.width(), 1, SHRT_MAX),
+            top + std::clamp(r.height(), 1, SHRT_MAX)};
+}
+
+// Where the X window of a top-level window goes: over its content rectangle.
+inline Rect x_rect_of(const TopLevelInfo& i) {
+    return x_geometry(i.content);
+}
+
+// The X window's top-left corner in the backing surface (and in window coordinates).
+inline Point x_origin(const TopLevelInfo& i) {
+    return {i.content.left - i.outer.left, i.content.top - i.outer.top};
+}
+
+// The client rectangle on the screen when the X window is at `x`: the client area keeps its
+// place inside the content rectangle.
+inline Rect client_at(const TopLevelInfo& i, const Rect& x) {
+    return {x.left + (i.client.left - i.content.left), x.top + (i.client.top - i.content.top),
+            x.right - (i.content.right - i.client.right),
+            x.bottom - (i.content.bottom - i.client.bottom)};
+}
+
+struct ChannelShift {
+    int shift = 0; // position of the lowest bit
+    int bits = 0;  // number of bits
+};
+
+inline ChannelShift channel_of(unsigned long mask) {
+    ChannelShift c;
+    if (mask == 0) return c;
+    c.shift = std::countr_zero(mask);
+    c.bits = std::popcount(mask);
+    return c;
+}
+
+inline unsigned long channel_max(ChannelShift c) {
+    return c.bits >= 32 ? 0xFFFFFFFFul : (1ul << c.bits) - 1;
+}
+
+// An 8-bit channel value in a channel of the visual: fewer bits keep the top ones, more bits
+// spread 0..255 over the whole range (255 is the brightest value there too).
+inline unsigned long scale_channel(unsigned v8, ChannelShift c) {
+    if (c.bits == 0) return 0;
+    const unsigned long v = c.bits >= 8 ? (v8 * channel_max(c) + 127) / 255
+                                        : static_cast<unsigned long>(v8) >> (8 - c.bits);
+    return v << c.shift;
+}
+
+// A channel of the visual as an 8-bit value, the nearest one.
+inline std::uint32_t widen_channel(unsigned long pixel, ChannelShift c) {
+    if (c.bits == 0) return 0;
+    const unsigned long max = channel_max(c);
+    const unsigned long v = (pixel >> c.shift) & max;
+    return static_cast<std::uint32_t>((v * 255 + max / 2) / max);
+}
+
+constexpr long window_events = ExposureMask | StructureNotifyMask | PropertyChangeMask |
+                               FocusChangeMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                               ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                               LeaveWindowMask;
+// How long the window manager has to show a state we asked for.
+constexpr std::uint64_t echo_ms = 1500;
+
+constexpr unsigned grab_events =
+    ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
+
+// One top-level window of ours.
+struct XWin {
+    Handle handle = 0;
+    ::Window id = 0;
+    TopLevelInfo info;
+    Rect x_rect; // where the X window is on the screen, as last requested or reported
+    // The window region (window coordinates) the X window is shaped to, if any.
+    std::optional<std::vector<Rect>> shape;
+    bool popup = false;
+    bool mapped = false;
+    bool reparented = false;
+    // The state last asked of X, the state the window manager last showed, and a state it
+    // reported that the window system has not taken up yet (with the time it was reported).
+    XState requested = XState::Hidden;
+    XState observed = XState::Normal;
+    XState system = XState::Hidden; // the window system's state as of its last notice
+    std::optional<XState> reported;
+    std::uint64_t reported_at = 0;
+    // States we asked for lately, oldest first: the window manager shows each of them in turn,
+    // and those are echoes, not the user's doing.
+    std::vector<std::pair<XState, std::uint64_t>> echoes;
+    bool resync = false;                // tell the window system where X put the window
+    std::uint64_t follow_wm_until = 0;  // the window manager is putting the window back
+    unsigned long configure_serial = 0; // our last geometry request
+    Size min_size{0, 0};
+    Size max_size{0, 0};
+    XIC ic = nullptr;
+    std::optional<CursorShape> cursor;
+};
+
+class X11Backend final : public Backend {
+public:
+    explicit X11Backend(Display* display);
+    ~X11Backend() override;
+    X11Backend(const X11Backend&) = delete;
+    X11Backend& operator=(const X11Backend&) = delete;
+
+    BackendKind kind() const override { return BackendKind::X11; }
+    std::string_view name() const override { return "x11"; }
+    bool interactive() const override { return true; }
+    Size screen_size() const override;
+    bool draws_frames() const override { return false; }
+    ClockKind clock_kind() const override { return ClockKind::Wall; }
+    std::uint64_t now() override { return monotonic_ms() - start_ms_; }
+    void poll(EventSink& sink) override;
+    bool wait(EventSink& sink, std::optional<std::uint64_t> deadline) override;
+
+    void window_created(Handle window, const TopLevelInfo& info) override;
+    void window_destroyed(Handle window) override;
+    void window_shown(Handle window, bool shown) override;
+    void window_moved(Handle window, const TopLevelInfo& info) override;
+    void window_title(Handle window, std::string_view title) override;
+    void window_shape(Handle window, const gfx::Region* shape) override;
+    void window_raised(Handle window) override;
+    void window_icon(Handle window, const gfx::Surface* icon) override;
+    void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) override;
+    void set_cursor(CursorShape shape) override;
+    void grab_input(Handle window, bool grab) override;
+    void set_size_limits(Handle window, Size min_size, Size max_size) override;
+    void ring_bell(int percent) override;
+    std::optional<gfx::Surface> capture_screen() override;
+
+    ::Window native(Handle h) const {
+        auto it = by_handle_.find(h);
+        return it == by_handle_.end() ? 0 : it->second->id;
+    }
+    std::string display_string() const { return DisplayString(display_); }
+
+private:
+    XWin* find(Handle h) {
+        auto it = by_handle_.find(h);
+        return it == by_handle_.end() ? nullptr : it->second.get();
+    }
+    XWin* find_x(::Window id) {
+        auto it = by_id_.find(id);
+        return it == by_id_.end() ? nullptr : find(it->second);
+    }
+
+    void handle_event(XEvent& ev, EventSink& sink);
+    void handle_key(XEvent& ev, EventSink& sink);
+    void handle_configure(XConfigureEvent c, EventSink& sink);
+    void handle_state_property(XWin& w, EventSink& sink);
+    void deliver_key(int vk, KeyAction action, int scan, bool extended, std::string_view text,
+                     EventSink& sink);
+    void deliver_resyncs(EventSink& sink);
+    Point screen_point(::Window event_window, int x, int y, int x_root, int y_root);
+    KeyMapping key_mapping(const XKeyEvent& k);
+    std::string typed_text(XKeyEvent& k, XIC ic, int vk);
+
+    XState wanted_state(const XWin& w) const;
+    bool following_wm(const XWin& w) {
+        return has_wm_ && !w.popup && (w.system == XState::Maximized || now() < w.follow_wm_until);
+    }
+    XState observed_state(const XWin& w);
+    void sync_state(XWin& w);
+    void send_net_state(const XWin& w, bool add, Atom first, Atom second);
+    void apply_size_hints(XWin& w);
+    void apply_decoration(const XWin& w);
+    void apply_shape(const XWin& w);
+    void set_title(const XWin& w, std::string_view title);
+    void take_focus(const XWin& w);
+    void grab_keyboard();
+    void detect_window_manager();
+    void find_num_lock();
+    Cursor cursor_for(CursorShape shape);
+    void put_converted(const XWin& w, const gfx::Surface& surface, const Rect& r, Point to);
+
+    Display* display_;
+    int screen_;
+    ::Window root_;
+    Visual* visual_;
+    int depth_;
+    GC gc_;
+    Atom atoms_[atom_count] = {};
+    bool direct_pixels_ = false; // the visual takes our pixels as they are
+    ChannelShift red_, green_, blue_;
+    bool has_shape_ = false;
+    bool has_wm_ = false;
+    XIM im_ = nullptr;
+    unsigned num_lock_mask_ = 0;
+    std::uint64_t start_ms_;
+    std::unordered_map<Handle, std::unique_ptr<XWin>> by_handle_;
+    std::unordered_map<::Window, Handle> by_id_;
+    std::unordered_map<Handle, std::pair<Size, Size>> early_limits_; // before the window exists
+    std::array<Cursor, 12> cursors_{};
+    ::Window pointer_window_ = 0; // where the pointer was last seen
+    bool pointer_grabbed_ = false;
+    std::optional<CursorShape> grab_cursor_;
+    bool keyboard_grabbed_ = false;
+    bool grab_wanted_ = false;
+    std::array<bool, 256> key_pressed_{}; // by X keycode: presses we delivered
+    std::array<bool, 256> vk_down_{};
+};
+
+} // namespace korvel::platform::x11::x11_detail

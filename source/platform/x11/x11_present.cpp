@@ -1,0 +1,235 @@
+// The X11 backend's output: pixels to X windows, screen capture, the pointer shape and grabs.
+#include "platform/x11/x11_internal.h"
+
+namespace korvel::platform::x11::x11_detail {
+
+// ---- pixels --------------------------------------------------------------------------------
+
+void X11Backend::present(Handle h, const gfx::Surface& surface, const gfx::Region& dirty) {
+    XWin* w = find(h);
+    // An unmapped window keeps nothing; the expose after mapping asks for the pixels again.
+    if (!w || !w->mapped || surface.empty() || surface.is_mono()) return;
+    // The X window shows the content part of the surface; the frame there is not ours to show.
+    const Point o = x_origin(w->info);
+    const Rect shown = w->info.content.translated(-w->info.outer.left, -w->info.outer.top)
+                           .intersected(surface.bounds());
+    std::vector<Rect> rects;
+    for (const Rect& r : dirty.rects()) {
+        Rect c = r.intersected(shown);
+        if (!c.empty()) rects.push_back(c);
+    }
+    if (rects.empty()) return;
+    // Many small pieces cost more in requests than the pixels between them.
+    if (rects.size() > 24) {
+        Rect all;
+        for (const Rect& r : rects)
+            all = all.united(r);
+        rects = {all};
+    }
+    if (direct_pixels_) {
+        XImage image{};
+        image.width = surface.width();
+        image.height = surface.height();
+        image.format = ZPixmap;
+        image.data = reinterpret_cast<char*>(const_cast<std::uint32_t*>(surface.data()));
+        image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+        image.bitmap_unit = 32;
+        image.bitmap_bit_order = image.byte_order;
+        image.bitmap_pad = 32;
+        image.depth = depth_;
+        image.bytes_per_line = surface.stride();
+        image.bits_per_pixel = 32;
+        image.red_mask = visual_->red_mask;
+        image.green_mask = visual_->green_mask;
+        image.blue_mask = visual_->blue_mask;
+        if (XInitImage(&image)) {
+            for (const Rect& r : rects)
+                XPutImage(display_, w->id, gc_, &image, r.left, r.top, r.left - o.x, r.top - o.y,
+                          static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+        }
+    } else {
+        for (const Rect& r : rects)
+            put_converted(*w, surface, r, {r.left - o.x, r.top - o.y});
+    }
+    // The pixels are on the screen when this returns; it also keeps a fast painter from
+    // piling up requests in the server.
+    XSync(display_, False);
+}
+
+void X11Backend::put_converted(const XWin& w, const gfx::Surface& surface, const Rect& r,
+                               Point to) {
+    XImage* image =
+        XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                     static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), 32, 0);
+    if (!image) return;
+    image->data = static_cast<char*>(
+        std::malloc(static_cast<std::size_t>(image->bytes_per_line) * r.height()));
+    if (!image->data) {
+        XDestroyImage(image);
+        return;
+    }
+    for (int y = 0; y < r.height(); ++y) {
+        const std::uint32_t* src = surface.row(r.top + y) + r.left;
+        for (int x = 0; x < r.width(); ++x) {
+            const std::uint32_t p = src[x];
+            XPutPixel(image, x, y,
+                      scale_channel((p >> 16) & 0xFF, red_) |
+                          scale_channel((p >> 8) & 0xFF, green_) | scale_channel(p & 0xFF, blue_));
+        }
+    }
+    XPutImage(display_, w.id, gc_, image, 0, 0, to.x, to.y, static_cast<unsigned>(r.width()),
+              static_cast<unsigned>(r.height()));
+    XDestroyImage(image);
+}
+
+std::optional<gfx::Surface> X11Backend::capture_screen() {
+    const Size size = screen_size();
+    gfx::Surface out = gfx::Surface::create(size.width, size.height);
+    if (out.empty()) return std::nullopt;
+    XImage* image = nullptr;
+    {
+        // Everything asked of the server so far is done before the picture is taken.
+        Quiet quiet(display_);
+        XSync(display_, False);
+        image = XGetImage(display_, root_, 0, 0, static_cast<unsigned>(size.width),
+                          static_cast<unsigned>(size.height), AllPlanes, ZPixmap);
+    }
+    if (!image) return std::nullopt;
+    const bool native_order =
+        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    if (image->bits_per_pixel == 32 && native_order && image->red_mask == 0xFF0000 &&
+        image->green_mask == 0x00FF00 && image->blue_mask == 0x0000FF) {
+        // Our own layout: only the alpha byte needs setting.
+        for (int y = 0; y < size.height; ++y) {
+            const auto* src = reinterpret_cast<const std::uint32_t*>(
+                image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
+            std::uint32_t* dst = out.row(y);
+            for (int x = 0; x < size.width; ++x)
+                dst[x] = src[x] | 0xFF000000u;
+        }
+    } else {
+        // Any other true-colour layout: each channel widened to 8 bits.
+        const ChannelShift red = channel_of(image->red_mask);
+        const ChannelShift green = channel_of(image->green_mask);
+        const ChannelShift blue = channel_of(image->blue_mask);
+        for (int y = 0; y < size.height; ++y) {
+            std::uint32_t* dst = out.row(y);
+            for (int x = 0; x < size.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                dst[x] = 0xFF000000u | (widen_channel(p, red) << 16) |
+                         (widen_channel(p, green) << 8) | widen_channel(p, blue);
+            }
+        }
+    }
+    XDestroyImage(image);
+    return out;
+}
+
+// ---- pointer shape and grabs ---------------------------------------------------------------
+
+Cursor X11Backend::cursor_for(CursorShape shape) {
+    const auto i = static_cast<std::size_t>(shape);
+    if (i >= cursors_.size()) return None;
+    if (!cursors_[i]) {
+        unsigned glyph = XC_left_ptr;
+        switch (shape) {
+        case CursorShape::Arrow:
+            glyph = XC_left_ptr;
+            break;
+        case CursorShape::IBeam:
+            glyph = XC_xterm;
+            break;
+        case CursorShape::Wait:
+            glyph = XC_watch;
+            break;
+        case CursorShape::Cross:
+            glyph = XC_crosshair;
+            break;
+        case CursorShape::UpArrow:
+            glyph = XC_sb_up_arrow;
+            break;
+        case CursorShape::SizeNWSE:
+            glyph = XC_bottom_right_corner;
+            break;
+        case CursorShape::SizeNESW:
+            glyph = XC_bottom_left_corner;
+            break;
+        case CursorShape::SizeWE:
+            glyph = XC_sb_h_double_arrow;
+            break;
+        case CursorShape::SizeNS:
+            glyph = XC_sb_v_double_arrow;
+            break;
+        case CursorShape::SizeAll:
+            glyph = XC_fleur;
+            break;
+        case CursorShape::No:
+            glyph = XC_X_cursor;
+            break;
+        case CursorShape::Hand:
+            glyph = XC_hand2;
+            break;
+        }
+        cursors_[i] = XCreateFontCursor(display_, glyph);
+    }
+    return cursors_[i];
+}
+
+void X11Backend::set_cursor(CursorShape shape) {
+    // While the pointer is grabbed the grab decides the shape, wherever the pointer is.
+    if (pointer_grabbed_ && grab_cursor_ != shape) {
+        grab_cursor_ = shape;
+        XChangeActivePointerGrab(display_, grab_events, cursor_for(shape), CurrentTime);
+    }
+    XWin* w = find_x(pointer_window_);
+    if (w && w->cursor != shape) {
+        w->cursor = shape;
+        XDefineCursor(display_, w->id, cursor_for(shape));
+    }
+    XFlush(display_);
+}
+
+void X11Backend::ring_bell(int percent) {
+    XBell(display_, std::clamp(percent, -100, 100));
+    XFlush(display_);
+}
+
+void X11Backend::grab_keyboard() {
+    if (keyboard_grabbed_) return;
+    keyboard_grabbed_ = XGrabKeyboard(display_, root_, True, GrabModeAsync, GrabModeAsync,
+                                      CurrentTime) == GrabSuccess;
+}
+
+void X11Backend::grab_input(Handle h, bool grab) {
+    grab_wanted_ = grab;
+    if (grab) {
+        // The grab sits on the root window: it works before a window manager has mapped our
+        // window, and events over our own windows still come to them.
+        if (!pointer_grabbed_) {
+            // The pointer keeps the shape it has over our window.
+            const XWin* under = find_x(pointer_window_);
+            grab_cursor_ = under ? under->cursor : std::nullopt;
+            pointer_grabbed_ =
+                XGrabPointer(display_, root_, True, grab_events, GrabModeAsync, GrabModeAsync, None,
+                             grab_cursor_ ? cursor_for(*grab_cursor_) : None,
+                             CurrentTime) == GrabSuccess;
+        }
+        // While a menu or another popup of ours is up, the keys go to it too.
+        for (auto& [handle, w] : by_handle_)
+            if (w->popup && w->requested != XState::Hidden) grab_keyboard();
+    } else {
+        if (pointer_grabbed_) XUngrabPointer(display_, CurrentTime);
+        if (keyboard_grabbed_) XUngrabKeyboard(display_, CurrentTime);
+        pointer_grabbed_ = keyboard_grabbed_ = false;
+    }
+    // Grabs take effect at once (taking one is a round trip; letting go is made one).
+    XSync(display_, False);
+}
+
+void X11Backend::take_focus(const XWin& w) {
+    // Without a window manager nobody else gives our windows the keyboard.
+    Quiet quiet(display_);
+    XSetInputFocus(display_, w.id, RevertToParent, CurrentTime);
+}
+
+} // namespace korvel::platform::x11::x11_detail
