@@ -17,7 +17,7 @@ std::unique_ptr<Backend> make_x11_backend(std::string* why_not);
 namespace {
 
 Size headless_screen() {
-    int w = 1024, h = 768;
+    int w = default_screen_size.width, h = default_screen_size.height;
     if (const char* s = std::getenv("KORVEL_SCREEN")) {
         int pw = 0, ph = 0;
         if (std::sscanf(s, "%dx%d", &pw, &ph) == 2 && pw >= 64 && ph >= 64 && pw <= 8192 &&

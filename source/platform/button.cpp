@@ -60,10 +60,6 @@ void change(Handle h, LParam set, LParam clear) {
     invalidate_rect(h, nullptr, false);
 }
 
-WParam command_wparam(int id, std::uint32_t notify) {
-    return (static_cast<WParam>(notify & 0xFFFF) << 16) | (static_cast<WParam>(id) & 0xFFFF);
-}
-
 // A click: the automatic kinds change their check, then the parent hears of it.
 void click(Handle h) {
     const std::uint32_t type = type_of(h);

@@ -35,10 +35,6 @@ DialogData* data_of(Handle h) {
     return it == dialogs().end() ? nullptr : &it->second;
 }
 
-WParam command_wparam(int id, std::uint32_t notify) {
-    return (static_cast<WParam>(notify & 0xFFFF) << 16) | (static_cast<WParam>(id) & 0xFFFF);
-}
-
 // Messages whose dialog-procedure answer is their result.
 bool answers_directly(Msg m) {
     return m == msg::init_dialog || m == msg::query_drag_icon ||

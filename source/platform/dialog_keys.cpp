@@ -11,10 +11,6 @@ using namespace detail;
 
 namespace {
 
-WParam command_wparam(int id, std::uint32_t notify) {
-    return (static_cast<WParam>(notify & 0xFFFF) << 16) | (static_cast<WParam>(id) & 0xFFFF);
-}
-
 // The dialog's children in creation order.
 std::vector<Handle> controls_of(Handle dlg) {
     Window* w = window(dlg);

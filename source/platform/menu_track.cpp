@@ -1,5 +1,8 @@
 // Showing menus: the popup windows, the modal tracking loop, the menu bar of top-level windows
 // and the system keys and clicks that open menus. How entries look is in menu_draw.cpp.
+// The file runs a little over 900 lines because its sections (popups, the bar, input, the loop)
+// are the steps of one state machine acting on the file-local Tracker; split, they would have to
+// share it through a header for no reader's gain.
 #include "platform/gdi.h"
 #include "platform/gfx/system_colors.h"
 #include "platform/menu.h"

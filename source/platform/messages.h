@@ -6,6 +6,12 @@
 
 namespace korvel::platform {
 
+// The first parameter of WM_COMMAND from a control: its id in the low word, the notification code
+// in the high word.
+constexpr WParam command_wparam(int id, std::uint32_t notify) {
+    return (static_cast<WParam>(notify & 0xFFFF) << 16) | (static_cast<WParam>(id) & 0xFFFF);
+}
+
 namespace msg {
 constexpr Msg null = 0x0000;
 constexpr Msg create = 0x0001;

@@ -19,7 +19,7 @@ class Surface;
 
 struct SessionOptions {
     BackendKind backend = BackendKind::Auto;
-    Size headless_screen{1024, 768};
+    Size headless_screen = default_screen_size;
 };
 
 // Starts the windowing system. Called implicitly (with the default options) by the first call

@@ -18,10 +18,6 @@ std::uint32_t style_of(Handle h) {
     return static_cast<std::uint32_t>(get_window_long(h, window_long::style));
 }
 
-WParam command_wparam(int id, std::uint32_t notify) {
-    return (static_cast<WParam>(notify & 0xFFFF) << 16) | (static_cast<WParam>(id) & 0xFFFF);
-}
-
 bool is_text_type(std::uint32_t type) {
     return type == static_style::left || type == static_style::center ||
            type == static_style::right || type == static_style::simple ||

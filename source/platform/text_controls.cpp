@@ -20,10 +20,6 @@ std::uint32_t style_of(Handle h) {
     return static_cast<std::uint32_t>(get_window_long(h, window_long::style));
 }
 
-WParam command_wparam(int id, std::uint32_t code) {
-    return (static_cast<WParam>(code & 0xFFFF) << 16) | (static_cast<WParam>(id) & 0xFFFF);
-}
-
 Point point_of(LParam lp) {
     const auto v = static_cast<std::uint64_t>(lp);
     return {static_cast<std::int16_t>(lo_word(v)), static_cast<std::int16_t>(hi_word(v))};

@@ -55,6 +55,9 @@ struct Size {
     friend bool operator==(const Size&, const Size&) = default;
 };
 
+// The headless screen's size when nobody asks for another (KORVEL_SCREEN, session options).
+constexpr Size default_screen_size{1024, 768};
+
 // Coordinate arithmetic that cannot overflow: a result beyond what an int holds becomes the
 // nearest int. Rectangles may span the whole int range (a region from INT_MIN to INT_MAX means
 // "everything"), so their widths, heights and moves are computed here, in 64 bits, and saturated.

@@ -51,7 +51,7 @@ Point screen_to_client(Handle h, Point p) {
 
 Size screen_size() {
     System& s = sys();
-    return s.backend ? s.backend->screen_size() : Size{1024, 768};
+    return s.backend ? s.backend->screen_size() : default_screen_size;
 }
 
 bool set_window_pos(Handle h, Handle after, int x, int y, int width, int height,
