@@ -10,7 +10,7 @@
 // the modal dialog by its hot key and Alt+R answers red; Alt+O opens the modeless dialog and
 // Alt+C closes it. It then checks the answers, saves a picture taken while the modal dialog was
 // open (dialogdemo.png, or the file named after --snapshot) and ends: exit code 0 when every
-// answer arrived, 1 otherwise.
+// answer arrived, 1 otherwise. --replay FILE plays a script instead of the session.
 #include "classes/button.h"
 #include "classes/dialog.h"
 #include "classes/say.h"
@@ -86,21 +86,18 @@ void OpenNote(const std::shared_ptr<TWindow>& oOwner) {
         false);
 }
 
-void MAIN(const std::vector<std::string>& args) {
+// The session: Modal... has the focus: Return opens the dialog, Tab goes from Red to Green,
+// Return chooses it; Tab goes on to Modeless..., Space opens the note, Escape closes it. Then by
+// hot keys: Alt+M opens the modal dialog, Alt+R answers red; Alt+O opens the note, Alt+C closes
+// it.
+std::string Session(const std::string& snapshot) {
+    return "key Return\nkey Tab\nsnapshot " + snapshot +
+           "\nkey Return\nkey Tab\nkey Space\nkey Escape\n"
+           "key Alt+M\nkey Alt+R\nkey Alt+O\nkey Alt+C\n";
+}
+
+void MAIN() {
     KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
-    std::string snapshot = "dialogdemo.png";
-    bool headless = false, scripted = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--headless") headless = true;
-        if (args[i] == "--script") scripted = true;
-        if (args[i] == "--snapshot" && i + 1 < args.size()) snapshot = args[++i];
-    }
-    std::string why;
-    if (!KvOpenDisplay(headless ? KvDisplay::Headless : KvDisplay::Auto, &why)) {
-        std::fprintf(stderr, "dialogdemo: cannot open the display: %s\n", why.c_str());
-        return;
-    }
-    scripted = scripted || KvIsHeadless();
 
     auto oWnd = std::make_shared<TWindow>();
     oWnd->New(0, 0, 220, 520, "Korvel - Dialogs", std::nullopt, nullptr, nullptr, nullptr, nullptr,
@@ -148,20 +145,6 @@ void MAIN(const std::vector<std::string>& args) {
         if (oForm->hWnd) oForm->SetFocus();
     };
 
-    if (scripted) {
-        KvReplayError error;
-        // Modal... has the focus: Return opens the dialog, Tab goes from Red to Green, Return
-        // chooses it; Tab goes on to Modeless..., Space opens the note, Escape closes it.
-        // Then by hot keys: Alt+M opens the modal dialog, Alt+R answers red; Alt+O opens the
-        // note, Alt+C closes it.
-        const std::string script = "key Return\nkey Tab\nsnapshot " + snapshot +
-                                   "\nkey Return\nkey Tab\nkey Space\nkey Escape\n"
-                                   "key Alt+M\nkey Alt+R\nkey Alt+O\nkey Alt+C\n";
-        auto steps = KvParseReplay(script, &error);
-        KvStartReplay(*steps, {{}, [](const std::string& why) {
-                                   std::fprintf(stderr, "dialogdemo: %s\n", why.c_str());
-                               }});
-    }
     oModal->SetFocus();
     oWnd->Activate(std::nullopt, oWnd->bLClicked, oWnd->bRClicked, oWnd->bMoved, oWnd->bResized,
                    oWnd->bPainted);
@@ -170,12 +153,19 @@ void MAIN(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    KorvelStart(argc, argv, MAIN);
+    KvRunPlan plan;
+    plan.cProgram = "dialogdemo";
+    plan.cSnapshot = "dialogdemo.png";
+    plan.aFlags = {"--script"};
+    plan.cSessionFlag = "--script";
+    plan.eSession = KvRunPlan::Session::Script;
+    plan.bScript = Session;
     bool scripted = false;
-    for (const std::string& a : args)
-        scripted = scripted || a == "--script" || a == "--headless";
-    if (!scripted && !KvIsHeadless()) return 0;
+    const int code = KvRunProgram(argc, argv, plan, [&scripted](const KvRunOptions& o) {
+        scripted = o.lSession;
+        MAIN();
+    });
+    if (code != 0 || !scripted) return code;
     std::printf("modal results");
     for (int r : g_modal_results)
         std::printf(" %d", r);

@@ -90,83 +90,11 @@ void MAIN() {
                    {}, oWnd->bLButtonUp);
 }
 
-// ---- command line ---------------------------------------------------------------------------
-
-int g_exit_code = 0;
-
-void stop(int code, const std::string& why) {
-    std::fprintf(stderr, "folderdemo: %s\n", why.c_str());
-    if (code > g_exit_code) g_exit_code = code;
-}
-
-struct Options {
-    bool headless = false;
-    std::string snapshot = "folderdemo.png";
-    bool snapshot_given = false;
-    std::string replay;
-};
-
-std::optional<Options> parse_options(const std::vector<std::string>& args) {
-    Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--headless") {
-            o.headless = true;
-        } else if ((a == "--snapshot" || a == "--replay") && i + 1 < args.size()) {
-            (a == "--snapshot" ? o.snapshot : o.replay) = args[++i];
-            if (a == "--snapshot") o.snapshot_given = true;
-        } else {
-            stop(2, "unknown or incomplete argument '" + a +
-                        "'\nusage: folderdemo [--headless] [--snapshot FILE] [--replay FILE]");
-            return std::nullopt;
-        }
-    }
-    return o;
-}
-
-void run(const std::vector<std::string>& args) {
-    std::optional<Options> o = parse_options(args);
-    if (!o) return;
-
-    std::vector<KvReplayStep> steps;
-    if (!o->replay.empty()) {
-        std::ifstream in(o->replay, std::ios::binary);
-        if (!in) return stop(2, "cannot read the script '" + o->replay + "'");
-        std::ostringstream text;
-        text << in.rdbuf();
-        KvReplayError error;
-        std::optional<std::vector<KvReplayStep>> parsed = KvParseReplay(text.str(), &error);
-        if (!parsed) return stop(2, o->replay + ": " + error.cMessage);
-        steps = std::move(*parsed);
-    }
-
-    std::string why;
-    if (!KvOpenDisplay(o->headless ? KvDisplay::Headless : KvDisplay::Auto, &why))
-        return stop(1, "cannot open the display: " + why);
-
-    const std::string snapshot = o->snapshot;
-    if (!o->replay.empty()) {
-        KvReplayHooks hooks;
-        if (o->snapshot_given)
-            hooks.bOnEnd = [snapshot] {
-                if (!KvSnapshotScreen(snapshot)) stop(1, "cannot write '" + snapshot + "'");
-            };
-        hooks.bOnError = [](const std::string& why) { stop(1, why); };
-        KvStartReplay(std::move(steps), std::move(hooks));
-    } else if (KvIsHeadless()) {
-        // The first frame as a picture, then a close request as a user would give it.
-        KvStartReplay({}, {[snapshot] {
-                               if (!KvSnapshotScreen(snapshot))
-                                   stop(1, "cannot write '" + snapshot + "'");
-                           },
-                           {}});
-    }
-    MAIN();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    const int code = KorvelStart(argc, argv, run);
-    return code != 0 ? code : g_exit_code;
+    KvRunPlan plan;
+    plan.cProgram = "folderdemo";
+    plan.cSnapshot = "folderdemo.png";
+    return KvRunProgram(argc, argv, plan, [](const KvRunOptions&) { MAIN(); });
 }

@@ -1,16 +1,15 @@
 // Four six-tab folders in one window, one for each layout: tabs on top, on the left, at the
 // bottom and on the right. Each tab carries the close bitmap (a click on it hides the tab).
 // On a display it stays until the user closes it; headless it saves a picture of the screen
-// (folderlayouts.png, or the file named after --snapshot) and closes itself.
+// (folderlayouts.png, or the file named after --snapshot) and closes itself. --replay FILE
+// plays a script instead.
 #include "classes/folderex.h"
 #include "classes/window.h"
 #include "function/resources.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
 #include "winapi/gdiobj.h"
-#include "winapi/replay.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,19 +18,8 @@ using namespace korvel;
 
 namespace {
 
-void MAIN(const std::vector<std::string>& args) {
+void MAIN() {
     KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
-    std::string snapshot = "folderlayouts.png";
-    bool headless = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--headless") headless = true;
-        if (args[i] == "--snapshot" && i + 1 < args.size()) snapshot = args[++i];
-    }
-    std::string why;
-    if (!KvOpenDisplay(headless ? KvDisplay::Headless : KvDisplay::Auto, &why)) {
-        std::fprintf(stderr, "folderlayouts: cannot open the display: %s\n", why.c_str());
-        return;
-    }
 
     auto oWnd = std::make_shared<TWindow>();
     oWnd->New(0, 0, 620, 900, "Folder layouts", std::nullopt, nullptr, nullptr, nullptr, nullptr,
@@ -56,13 +44,6 @@ void MAIN(const std::vector<std::string>& args) {
         folders.push_back(oFolder);
     }
 
-    if (KvIsHeadless())
-        KvStartReplay({}, {[snapshot] {
-                               if (!KvSnapshotScreen(snapshot))
-                                   std::fprintf(stderr, "folderlayouts: cannot write %s\n",
-                                                snapshot.c_str());
-                           },
-                           {}});
     oWnd->Activate(std::nullopt, oWnd->bLClicked, oWnd->bRClicked, oWnd->bMoved, oWnd->bResized,
                    oWnd->bPainted);
 }
@@ -70,5 +51,8 @@ void MAIN(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return KorvelStart(argc, argv, MAIN);
+    KvRunPlan plan;
+    plan.cProgram = "folderlayouts";
+    plan.cSnapshot = "folderlayouts.png";
+    return KvRunProgram(argc, argv, plan, [](const KvRunOptions&) { MAIN(); });
 }

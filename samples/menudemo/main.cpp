@@ -3,6 +3,7 @@
 // headless (or on a display with --script) it plays a short session (a shortcut, the keyboard on
 // the menu bar, the popup with the pointer), checks that every choice arrived, saves a picture of
 // the open popup (menudemo.png, or the file named after --snapshot) and closes itself.
+// --replay FILE plays a script instead of the session.
 #include "classes/menu.h"
 #include "classes/window.h"
 #include "function/resources.h"
@@ -125,16 +126,8 @@ std::deque<std::function<void()>> Session(Handle hWnd, const std::string& snapsh
     return steps;
 }
 
-void MAIN(const std::vector<std::string>& args) {
+void MAIN(const KvRunOptions& o) {
     KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
-    std::string snapshot = "menudemo.png";
-    bool headless = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--headless") headless = true;
-        if (args[i] == "--script") g_scripted = true;
-        if (args[i] == "--snapshot" && i + 1 < args.size()) snapshot = args[++i];
-    }
-    KvOpenDisplay(headless ? KvDisplay::Headless : KvDisplay::Auto);
 
     auto oWnd = std::make_shared<TWindow>();
     oWnd->New(2, 2, 22, 70, "Korvel - Menus", std::nullopt, BuildMenuBar());
@@ -144,9 +137,9 @@ void MAIN(const std::vector<std::string>& args) {
                  std::nullopt, nullptr, false, true);
         self.Say(3, 2, "Colour: " + g_colour, std::nullopt, std::nullopt, nullptr, false, true);
     };
-    g_scripted = g_scripted || KvIsHeadless();
+    g_scripted = o.lSession;
     if (g_scripted) {
-        KvSetIdleHandler([steps = Session(oWnd->hWnd, snapshot)]() mutable {
+        KvSetIdleHandler([steps = Session(oWnd->hWnd, o.cSnapshot)]() mutable {
             if (steps.empty()) return false;
             auto step = std::move(steps.front());
             steps.pop_front();
@@ -164,7 +157,13 @@ void MAIN(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int code = KorvelStart(argc, argv, MAIN);
+    KvRunPlan plan;
+    plan.cProgram = "menudemo";
+    plan.cSnapshot = "menudemo.png";
+    plan.aFlags = {"--script"};
+    plan.cSessionFlag = "--script";
+    plan.eSession = KvRunPlan::Session::Program;
+    const int code = KvRunProgram(argc, argv, plan, MAIN);
     if (code != 0 || !g_scripted) return code;
     const std::vector<std::string> expected = {"New", "Recent notes.txt", "Copy", "Colour Blue"};
     if (g_chosen != expected) {

@@ -152,42 +152,7 @@ void MAIN() {
 
 // ---- command line ---------------------------------------------------------------------------
 
-int g_exit_code = 0;
 bool g_tour = false;
-
-void stop(int code, const std::string& why) {
-    std::fprintf(stderr, "msgdemo: %s\n", why.c_str());
-    if (code > g_exit_code) g_exit_code = code;
-}
-
-struct Options {
-    bool headless = false;
-    bool tour = false;
-    std::string snapshot = "msgdemo.png";
-    bool snapshot_given = false;
-    std::string replay;
-};
-
-std::optional<Options> parse_options(const std::vector<std::string>& args) {
-    Options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--tour") {
-            o.tour = true;
-        } else if ((a == "--snapshot" || a == "--replay") && i + 1 < args.size()) {
-            (a == "--snapshot" ? o.snapshot : o.replay) = args[++i];
-            if (a == "--snapshot") o.snapshot_given = true;
-        } else {
-            stop(2,
-                 "unknown or incomplete argument '" + a +
-                     "'\nusage: msgdemo [--headless] [--tour] [--snapshot FILE] [--replay FILE]");
-            return std::nullopt;
-        }
-    }
-    return o;
-}
 
 // Every box in turn, answered with the keyboard; the picture shows the four-button alert.
 std::string tour_script(const std::string& snapshot) {
@@ -211,47 +176,20 @@ std::string tour_script(const std::string& snapshot) {
            "key Tab\nkey Return\n"; // Beep
 }
 
-void run(const std::vector<std::string>& args) {
-    std::optional<Options> o = parse_options(args);
-    if (!o) return;
-
-    std::vector<KvReplayStep> steps;
-    if (!o->replay.empty()) {
-        std::ifstream in(o->replay, std::ios::binary);
-        if (!in) return stop(2, "cannot read the script '" + o->replay + "'");
-        std::ostringstream text;
-        text << in.rdbuf();
-        KvReplayError error;
-        std::optional<std::vector<KvReplayStep>> parsed = KvParseReplay(text.str(), &error);
-        if (!parsed) return stop(2, o->replay + ": " + error.cMessage);
-        steps = std::move(*parsed);
-    }
-
-    std::string why;
-    if (!KvOpenDisplay(o->headless ? KvDisplay::Headless : KvDisplay::Auto, &why))
-        return stop(1, "cannot open the display: " + why);
-
-    const std::string snapshot = o->snapshot;
-    KvReplayHooks hooks;
-    hooks.bOnError = [](const std::string& why) { stop(1, why); };
-    if (!o->replay.empty()) {
-        if (o->snapshot_given)
-            hooks.bOnEnd = [snapshot] {
-                if (!KvSnapshotScreen(snapshot)) stop(1, "cannot write '" + snapshot + "'");
-            };
-        KvStartReplay(std::move(steps), std::move(hooks));
-    } else if (o->tour || KvIsHeadless()) {
-        g_tour = true;
-        KvReplayError error;
-        KvStartReplay(*KvParseReplay(tour_script(snapshot), &error), std::move(hooks));
-    }
-    MAIN();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    const int code = KorvelStart(argc, argv, run);
+    KvRunPlan plan;
+    plan.cProgram = "msgdemo";
+    plan.cSnapshot = "msgdemo.png";
+    plan.aFlags = {"--tour"};
+    plan.cSessionFlag = "--tour";
+    plan.eSession = KvRunPlan::Session::Script;
+    plan.bScript = tour_script;
+    const int code = KvRunProgram(argc, argv, plan, [](const KvRunOptions& o) {
+        g_tour = o.lSession;
+        MAIN();
+    });
     report();
     if (code != 0) return code;
     if (g_tour &&
@@ -259,5 +197,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "msgdemo: the tour did not get the expected answers\n");
         return 1;
     }
-    return g_exit_code;
+    return 0;
 }

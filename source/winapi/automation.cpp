@@ -4,9 +4,15 @@
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "winapi/app.h"
 #include "winapi/native.h"
+#include "winapi/replay.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace korvel {
 
@@ -91,6 +97,124 @@ std::string KvDumpWindows() {
     for (auto it = tops.rbegin(); it != tops.rend(); ++it)
         dump(*it, 0, out);
     return out;
+}
+
+// ---- the command line of a program driven from outside ----------------------------------------
+
+namespace {
+
+std::string g_run_program = "korvel";
+int g_run_code = 0;
+
+std::string Usage(const KvRunPlan& plan) {
+    std::string usage = "usage: " + plan.cProgram + " [--headless]";
+    for (const std::string& flag : plan.aFlags)
+        usage += " [" + flag + "]";
+    return usage + " [--snapshot FILE] [--replay FILE]";
+}
+
+std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args,
+                                            const KvRunPlan& plan) {
+    KvRunOptions o;
+    o.cSnapshot = plan.cSnapshot;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool own = std::find(plan.aFlags.begin(), plan.aFlags.end(), a) != plan.aFlags.end();
+        if (a == "--headless") {
+            o.lHeadless = true;
+        } else if (own) {
+            o.aFlags.push_back(a);
+        } else if ((a == "--snapshot" || a == "--replay") && i + 1 < args.size()) {
+            (a == "--snapshot" ? o.cSnapshot : o.cReplay) = args[++i];
+            if (a == "--snapshot") o.lSnapshotGiven = true;
+        } else {
+            KvRunFail(2, "unknown or incomplete argument '" + a + "'\n" + Usage(plan));
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::optional<std::vector<KvReplayStep>> ReadScript(const std::string& cFile) {
+    std::ifstream in(cFile, std::ios::binary);
+    if (!in) {
+        KvRunFail(2, "cannot read the script '" + cFile + "'");
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    KvReplayError error;
+    std::optional<std::vector<KvReplayStep>> steps = KvParseReplay(text.str(), &error);
+    if (!steps) KvRunFail(2, cFile + ": " + error.cMessage);
+    return steps;
+}
+
+// Reads the command line, opens the display and starts what drives the program; nothing when
+// the program must not run.
+std::optional<KvRunOptions> StartRun(const std::vector<std::string>& args, const KvRunPlan& plan) {
+    std::optional<KvRunOptions> o = ParseRunOptions(args, plan);
+    if (!o) return std::nullopt;
+
+    std::vector<KvReplayStep> steps;
+    if (!o->cReplay.empty()) {
+        std::optional<std::vector<KvReplayStep>> read = ReadScript(o->cReplay);
+        if (!read) return std::nullopt;
+        steps = std::move(*read);
+    }
+
+    std::string why;
+    if (!KvOpenDisplay(o->lHeadless ? KvDisplay::Headless : KvDisplay::Auto, &why)) {
+        KvRunFail(1, "cannot open the display: " + why);
+        return std::nullopt;
+    }
+    o->lSession = o->cReplay.empty() &&
+                  (KvIsHeadless() || (!plan.cSessionFlag.empty() && o->Has(plan.cSessionFlag)));
+
+    const std::string snapshot = o->cSnapshot;
+    auto write_snapshot = [snapshot] {
+        if (!KvSnapshotScreen(snapshot)) KvRunFail(1, "cannot write '" + snapshot + "'");
+    };
+    KvReplayHooks hooks;
+    hooks.bOnError = [](const std::string& cWhy) { KvRunFail(1, cWhy); };
+    if (!o->cReplay.empty()) {
+        if (o->lSnapshotGiven) hooks.bOnEnd = write_snapshot;
+        KvStartReplay(std::move(steps), std::move(hooks));
+    } else if (o->lSession && plan.eSession == KvRunPlan::Session::Snapshot) {
+        // The first frame as a picture, then a close request as a user would give it.
+        hooks.bOnEnd = write_snapshot;
+        KvStartReplay({}, std::move(hooks));
+    } else if (o->lSession && plan.eSession == KvRunPlan::Session::Script && plan.bScript) {
+        KvReplayError error;
+        std::optional<std::vector<KvReplayStep>> session =
+            KvParseReplay(plan.bScript(snapshot), &error);
+        if (!session) {
+            KvRunFail(2, "the program's own session: " + error.cMessage);
+            return std::nullopt;
+        }
+        KvStartReplay(std::move(*session), std::move(hooks));
+    }
+    return o;
+}
+
+} // namespace
+
+bool KvRunOptions::Has(std::string_view cFlag) const {
+    return std::find(aFlags.begin(), aFlags.end(), cFlag) != aFlags.end();
+}
+
+void KvRunFail(int nCode, const std::string& cWhy) {
+    std::fprintf(stderr, "%s: %s\n", g_run_program.c_str(), cWhy.c_str());
+    g_run_code = std::max(g_run_code, nCode);
+}
+
+int KvRunProgram(int argc, char** argv, const KvRunPlan& plan,
+                 const std::function<void(const KvRunOptions&)>& main) {
+    g_run_program = plan.cProgram;
+    g_run_code = 0;
+    const int code = KorvelStart(argc, argv, [&](const std::vector<std::string>& args) {
+        if (std::optional<KvRunOptions> o = StartRun(args, plan)) main(*o);
+    });
+    return code != 0 ? code : g_run_code;
 }
 
 } // namespace korvel

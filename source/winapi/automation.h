@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace korvel {
 
@@ -43,5 +45,54 @@ bool KvSnapshotScreen(const std::string& cFile);
 // The window tree as text: one line per window, indented by depth, with its class name, control
 // id, visible flag, screen rectangle and text.
 std::string KvDumpWindows();
+
+} // namespace korvel
+
+namespace korvel {
+
+// ---- the command line of a program driven from outside ---------------------------------------
+//
+// Every sample program takes the same options, read here:
+//   --headless        the headless screen even when there is a display
+//   --snapshot FILE   the picture's file (with --replay: written when the script ends)
+//   --replay FILE     input from a script (winapi/replay.h); the program ends with the script
+// plus flags of its own that take no value (such as --tour). Without --replay, a program that
+// runs headless plays its session: by default a picture of the first frame, then the end.
+
+struct KvRunOptions {
+    bool lHeadless = false;
+    std::string cSnapshot;
+    bool lSnapshotGiven = false;
+    std::string cReplay;
+    std::vector<std::string> aFlags; // the program's own flags that were given
+    // The program's own session runs (headless, or a session flag given, and no --replay).
+    bool lSession = false;
+
+    bool Has(std::string_view cFlag) const;
+};
+
+struct KvRunPlan {
+    enum class Session {
+        Snapshot, // a picture of the first frame, then the end
+        Script,   // the script `bScript` answers (it gets the picture's file name)
+        Program,  // the program plays its own session when `lSession` is set
+    };
+    std::string cProgram;            // names the program in messages and the usage line
+    std::string cSnapshot;           // the picture's default file
+    std::vector<std::string> aFlags; // the program's own flags
+    std::string cSessionFlag;        // one of aFlags that plays the session on a display too
+    Session eSession = Session::Snapshot;
+    std::function<std::string(const std::string& cSnapshot)> bScript;
+};
+
+// Runs a program under `KorvelStart`: reads the command line, opens the display, starts the
+// replay or the session, then calls `main`. Answers the exit code: 2 for a bad command line or
+// script, 1 when the display cannot be opened or a picture cannot be written (or the program
+// reported a failure through `KvRunFail`), otherwise `KorvelStart`'s code.
+int KvRunProgram(int argc, char** argv, const KvRunPlan& plan,
+                 const std::function<void(const KvRunOptions&)>& main);
+// Reports a failure of the running program on stderr ("program: why") and raises its exit code
+// to at least `nCode`.
+void KvRunFail(int nCode, const std::string& cWhy);
 
 } // namespace korvel
