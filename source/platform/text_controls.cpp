@@ -3,10 +3,12 @@
 
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/menu.h"
 #include "platform/window_system.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <unordered_map>
 #include <vector>
 
@@ -419,8 +421,13 @@ LResult edit_proc(Handle h, Msg m, WParam wp, LParam lp) {
 
 constexpr std::string_view list_class = "LISTBOX";
 
+struct ListRow {
+    std::string text;
+    std::uint64_t data = 0;
+};
+
 struct ListData {
-    std::vector<std::string> rows;
+    std::vector<ListRow> rows;
     int selected = -1;
     int top = 0;
     Handle font = 0;
@@ -500,14 +507,31 @@ void paint_list(Handle h) {
         set_bk_mode(dc, transparent_mode);
         const int rh = row_height(*d);
         const bool focused = get_focus() == h;
+        const bool owner_drawn = (style_of(h) & list_box_style::owner_draw_fixed) != 0;
         for (int i = d->top, y = 1; i < static_cast<int>(d->rows.size()) && y < c.height();
              ++i, y += rh) {
             const Rect row{1, y, c.width() - 1, std::min(y + rh, c.height())};
             const bool sel = i == d->selected;
+            const ListRow& entry = d->rows[static_cast<std::size_t>(i)];
+            if (owner_drawn && parent) {
+                DrawItemInfo di;
+                di.control_type = owner_draw_list_box;
+                di.control_id = static_cast<std::uint32_t>(dialog_control_id(h));
+                di.item_id = static_cast<std::uint32_t>(i);
+                di.item_action = owner_draw::action_draw_entire;
+                di.item_state = (sel ? owner_draw::state_selected : 0) |
+                                (sel && focused ? owner_draw::state_focus : 0);
+                di.item_window = h;
+                di.dc = dc;
+                di.item_rect = row;
+                di.item_data = entry.data;
+                send_message(parent, msg::draw_item, di.control_id, reinterpret_cast<LParam>(&di));
+                continue;
+            }
             if (sel) fill_rect(dc, row, sys_color_brush(gfx::SystemColor::Highlight));
             set_text_color(dc, sel ? sys_color(14) : row_text);
             Rect text{row.left + 2, row.top + 1, row.right - 2, row.bottom};
-            draw_text(dc, d->rows[static_cast<std::size_t>(i)], &text,
+            draw_text(dc, entry.text, &text,
                       text_flags::single_line | text_flags::no_prefix | text_flags::expand_tabs);
             if (sel && focused) draw_focus_rect(dc, row);
         }
@@ -525,8 +549,10 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
         lists().erase(h);
         break;
     case msg::get_dlg_code:
-        // Letters are left to the dialog: they reach the controls' mnemonics.
-        return dialog_code::want_arrows;
+        // Letters are left to the dialog, where they reach the controls' mnemonics, unless the
+        // list types ahead.
+        return dialog_code::want_arrows |
+               ((style_of(h) & list_box_style::type_ahead) ? dialog_code::want_chars : 0);
     case msg::set_font:
         if (ListData* d = list_of(h)) d->font = static_cast<Handle>(wp);
         if (lo_word(static_cast<std::uint64_t>(lp))) list_changed(h);
@@ -614,11 +640,30 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
         select_row(h, std::max(0, to), true);
         return 0;
     }
+    case msg::char_: {
+        // Type-ahead: the next row starting with the letter.
+        ListData* d = list_of(h);
+        if (!d || d->rows.empty()) return 0;
+        const auto lower = [](char c) {
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        };
+        const char c = lower(static_cast<char>(wp & 0xFF));
+        const int n = static_cast<int>(d->rows.size());
+        for (int step = 1; step <= n; ++step) {
+            const int i = (std::max(d->selected, 0) + step) % n;
+            const std::string& t = d->rows[static_cast<std::size_t>(i)].text;
+            if (!t.empty() && lower(t[0]) == c) {
+                select_row(h, i, true);
+                break;
+            }
+        }
+        return 0;
+    }
     case list_box_msg::add_string: {
         ListData* d = list_of(h);
         if (!d) return -1;
         const char* text = reinterpret_cast<const char*>(lp);
-        d->rows.emplace_back(text ? text : "");
+        d->rows.push_back({text ? text : "", 0});
         list_changed(h);
         return static_cast<LResult>(d->rows.size()) - 1;
     }
@@ -660,7 +705,22 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
     case list_box_msg::get_text_len: {
         ListData* d = list_of(h);
         if (!d || wp >= d->rows.size()) return -1;
-        return static_cast<LResult>(d->rows[wp].size());
+        return static_cast<LResult>(d->rows[wp].text.size());
+    }
+    case list_box_msg::get_item_height:
+        if (ListData* d = list_of(h)) return row_height(*d);
+        return 0;
+    case list_box_msg::get_item_data: {
+        ListData* d = list_of(h);
+        if (!d || wp >= d->rows.size()) return -1;
+        return static_cast<LResult>(d->rows[wp].data);
+    }
+    case list_box_msg::set_item_data: {
+        ListData* d = list_of(h);
+        if (!d || wp >= d->rows.size()) return -1;
+        d->rows[wp].data = static_cast<std::uint64_t>(lp);
+        if (style_of(h) & list_box_style::owner_draw_fixed) invalidate_rect(h, nullptr, false);
+        return 1;
     }
     case list_box_msg::get_count:
         if (ListData* d = list_of(h)) return static_cast<LResult>(d->rows.size());
@@ -699,7 +759,14 @@ void register_text_controls() {
 std::optional<std::string> list_box_text(Handle list, int index) {
     ListData* d = is_window(list) ? list_of(list) : nullptr;
     if (!d || index < 0 || index >= static_cast<int>(d->rows.size())) return std::nullopt;
-    return d->rows[static_cast<std::size_t>(index)];
+    return d->rows[static_cast<std::size_t>(index)].text;
+}
+
+std::optional<int> list_box_selection(Handle list) {
+    ListData* d = is_window(list) ? list_of(list) : nullptr;
+    if (!d || d->selected < 0 || d->selected >= static_cast<int>(d->rows.size()))
+        return std::nullopt;
+    return d->selected;
 }
 
 } // namespace korvel::platform

@@ -2,6 +2,7 @@
 #include "dialog_test_util.h"
 
 #include "platform/gdi.h"
+#include "platform/text_controls.h"
 
 using namespace korvel::platform;
 using namespace dlgtest;
@@ -79,6 +80,30 @@ TEST_F(FontDialog, TheColourDialogAnswersTheChosenColourOrNothing) {
     s.key(vk::escape);
     EXPECT_FALSE(choose_color(0, rgb(1, 2, 3)));
     EXPECT_EQ(s.left(), 0u);
+}
+
+// The colour list is owner-drawn by the dialog: each row shows its colour as a swatch before the
+// name. Letters choose the next row starting with them, from the selected one on.
+TEST_F(FontDialog, ColourRowsShowTheirSwatchAndLettersChooseRows) {
+    Script s;
+    std::vector<ColorRef> swatches;
+    s.then([&] {
+         const Handle list = dialog_item(get_active_window(), 1139);
+         ASSERT_NE(list, 0u);
+         const korvel::platform::gfx::Surface screen = snapshot_screen();
+         const Point origin = client_to_screen(list, {0, 0});
+         const int rh = static_cast<int>(send_message(list, list_box_msg::get_item_height, 0, 0));
+         ASSERT_GT(rh, 4);
+         // The middle of the swatch of the first three rows (rows start 1 pixel down).
+         for (int row = 0; row < 3; ++row) {
+             const int y = origin.y + 1 + row * rh + rh / 2;
+             swatches.push_back(gfx::color_from_pixel(screen.pixel(origin.x + 1 + 2 + 12, y)));
+         }
+         tap('G'); // from Navy on: Gray, not Green
+     }).key(vk::return_);
+    EXPECT_EQ(choose_color(0, rgb(0, 0, 128)), rgb(128, 128, 128));
+    EXPECT_EQ(s.left(), 0u);
+    EXPECT_EQ(swatches, (std::vector<ColorRef>{rgb(0, 0, 0), rgb(128, 0, 0), rgb(0, 128, 0)}));
 }
 
 } // namespace
