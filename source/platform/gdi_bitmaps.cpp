@@ -119,30 +119,39 @@ Source source_of(Handle src) {
     if (s.dc) s.target = resolve(*s.dc);
     return s;
 }
-} // namespace
 
-bool bit_blt(Handle dst, int x, int y, int width, int height, Handle src, int src_x, int src_y,
-             std::uint32_t rop) {
+// What every blit shares: the destination area in device units, the blit parameters, the
+// pattern-only raster operations, and the touched pixels afterwards. `copy` draws from the
+// source (resolved and present whenever the operation reads it).
+template <class Copy>
+bool blit(Handle dst, int x, int y, int width, int height, Handle src, std::uint32_t rop,
+          Copy&& copy) {
     const bool needs_source = gfx::rop3_uses_source(rop);
     Source s = source_of(src);
     if (needs_source && (!s.dc || !s.target)) return false;
     return with_target(dst, [&](DeviceContext& d, Target& t) {
-        Point at = to_device(d, t, {x, y});
-        gfx::Area area{at.x, at.y, to_device_length(d, width, true),
-                       to_device_length(d, height, false)};
-        gfx::BlitParams params = blit_params(d, t, s.dc);
-        bool ok;
-        if (needs_source) {
-            Point so = to_device(*s.dc, *s.target, {src_x, src_y});
-            ok = gfx::bit_blt(*t.surface, area, s.target->surface, so, rop, params);
-        } else {
-            ok = gfx::pat_blt(*t.surface, area, rop, params);
-        }
+        const Point at = to_device(d, t, {x, y});
+        const gfx::Area area{at.x, at.y, to_device_length(d, width, true),
+                             to_device_length(d, height, false)};
+        const gfx::BlitParams params = blit_params(d, t, s.dc);
+        const bool ok = needs_source ? copy(*t.surface, area, *s.dc, *s.target, params)
+                                     : gfx::pat_blt(*t.surface, area, rop, params);
         touched(
             t, Rect{std::min(area.x, area.x + area.width), std::min(area.y, area.y + area.height),
                     std::max(area.x, area.x + area.width), std::max(area.y, area.y + area.height)});
         return ok;
     });
+}
+} // namespace
+
+bool bit_blt(Handle dst, int x, int y, int width, int height, Handle src, int src_x, int src_y,
+             std::uint32_t rop) {
+    return blit(dst, x, y, width, height, src, rop,
+                [&](gfx::Surface& to, const gfx::Area& area, DeviceContext& sdc,
+                    const Target& source, const gfx::BlitParams& params) {
+                    const Point so = to_device(sdc, source, {src_x, src_y});
+                    return gfx::bit_blt(to, area, source.surface, so, rop, params);
+                });
 }
 
 bool pat_blt(Handle dc, int x, int y, int width, int height, std::uint32_t rop) {
@@ -151,28 +160,14 @@ bool pat_blt(Handle dc, int x, int y, int width, int height, std::uint32_t rop) 
 
 bool stretch_blt(Handle dst, int x, int y, int width, int height, Handle src, int src_x, int src_y,
                  int src_width, int src_height, std::uint32_t rop) {
-    Source s = source_of(src);
-    const bool needs_source = gfx::rop3_uses_source(rop);
-    if (needs_source && (!s.dc || !s.target)) return false;
-    return with_target(dst, [&](DeviceContext& d, Target& t) {
-        Point at = to_device(d, t, {x, y});
-        gfx::Area area{at.x, at.y, to_device_length(d, width, true),
-                       to_device_length(d, height, false)};
-        gfx::BlitParams params = blit_params(d, t, s.dc);
-        bool ok;
-        if (needs_source) {
-            Point so = to_device(*s.dc, *s.target, {src_x, src_y});
-            gfx::Area sarea{so.x, so.y, to_device_length(*s.dc, src_width, true),
-                            to_device_length(*s.dc, src_height, false)};
-            ok = gfx::stretch_blt(*t.surface, area, s.target->surface, sarea, rop, params);
-        } else {
-            ok = gfx::pat_blt(*t.surface, area, rop, params);
-        }
-        touched(
-            t, Rect{std::min(area.x, area.x + area.width), std::min(area.y, area.y + area.height),
-                    std::max(area.x, area.x + area.width), std::max(area.y, area.y + area.height)});
-        return ok;
-    });
+    return blit(dst, x, y, width, height, src, rop,
+                [&](gfx::Surface& to, const gfx::Area& area, DeviceContext& sdc,
+                    const Target& source, const gfx::BlitParams& params) {
+                    const Point so = to_device(sdc, source, {src_x, src_y});
+                    const gfx::Area sarea{so.x, so.y, to_device_length(sdc, src_width, true),
+                                          to_device_length(sdc, src_height, false)};
+                    return gfx::stretch_blt(to, area, source.surface, sarea, rop, params);
+                });
 }
 
 bool alpha_blend(Handle dst, int x, int y, int width, int height, Handle src, int src_x, int src_y,
