@@ -10,23 +10,14 @@ using namespace dlgtest;
 
 namespace {
 
-struct Seen {
-    Handle window;
-    Msg message;
-    WParam wparam;
-    LParam lparam;
-};
+using Seen = korvel_test::SeenMessage;
 
 std::vector<Seen>& seen() {
-    static std::vector<Seen> s;
-    return s;
+    return korvel_test::message_log();
 }
 
 std::vector<Seen> commands() {
-    std::vector<Seen> out;
-    for (const Seen& s : seen())
-        if (s.message == msg::command) out.push_back(s);
-    return out;
+    return korvel_test::logged(msg::command);
 }
 
 // A dialog procedure that records what it sees; commands end a modal dialog with their id.

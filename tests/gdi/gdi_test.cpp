@@ -5,6 +5,7 @@
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "support/pixel_compare.h"
+#include "support/platform_session.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,10 @@ LResult plain_proc(Handle w, Msg m, WParam wp, LParam lp) {
     return def_window_proc(w, m, wp, lp);
 }
 
-class Gdi : public ::testing::Test {
+class Gdi : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        SessionOptions o;
-        o.backend = BackendKind::Headless;
-        ASSERT_TRUE(initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         WindowClassInfo c;
         c.name = "Plain";
         c.proc = register_window_proc(&plain_proc);
@@ -42,24 +41,10 @@ protected:
     }
 
     Handle window(std::uint32_t style, Handle parent, Rect r) {
-        CreateWindowArgs a;
-        a.class_name = "Plain";
-        a.style = style;
-        a.x = r.left;
-        a.y = r.top;
-        a.width = r.width();
-        a.height = r.height();
-        a.parent = parent;
-        return create_window(a);
+        return korvel_test::make_window("Plain", style, parent, r);
     }
 
-    void pump() {
-        Message m;
-        while (peek_message(&m, 0, 0, 0, PeekMode::Remove)) {
-            if (m.message == msg::quit) break;
-            dispatch_message(m);
-        }
-    }
+    void pump() { korvel_test::pump_messages(); }
 
     ColorRef screen_pixel(int x, int y) {
         gfx::Surface s = snapshot_screen();

@@ -6,6 +6,7 @@
 #include "platform/menu.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/platform_session.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,11 @@ using namespace korvel::platform;
 
 namespace {
 
-struct Seen {
-    Handle window;
-    Msg message;
-    WParam wparam;
-    LParam lparam;
-};
+using korvel_test::message_log;
+using Seen = korvel_test::SeenMessage;
 
 std::vector<Seen>& log() {
-    static std::vector<Seen> l;
-    return l;
-}
-
-LResult recording_proc(Handle w, Msg m, WParam wp, LParam lp) {
-    log().push_back({w, m, wp, lp});
-    return def_window_proc(w, m, wp, lp);
+    return message_log();
 }
 
 // Refuses creation in the create message.
@@ -58,42 +49,23 @@ bool contains_in_order(const std::vector<Msg>& seq, const std::vector<Msg>& want
     return i == wanted.size();
 }
 
-class WindowSystem : public ::testing::Test {
+class WindowSystem : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        SessionOptions o;
-        o.backend = BackendKind::Headless;
-        ASSERT_TRUE(initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         log().clear();
         WindowClassInfo c;
         c.name = "Recorder";
-        c.proc = register_window_proc(&recording_proc);
+        c.proc = register_window_proc(&korvel_test::logging_proc);
         c.style = class_style::dblclks;
         ASSERT_NE(register_class(c), 0u);
     }
-    void TearDown() override { shutdown(); }
 
     Handle make(std::uint32_t style, Handle parent, Rect r, std::string_view title = "") {
-        CreateWindowArgs a;
-        a.class_name = "recorder";
-        a.title = title;
-        a.style = style;
-        a.x = r.left;
-        a.y = r.top;
-        a.width = r.width();
-        a.height = r.height();
-        a.parent = parent;
-        return create_window(a);
+        return korvel_test::make_window("recorder", style, parent, r, title);
     }
 
-    void pump() {
-        Message m;
-        while (peek_message(&m, 0, 0, 0, PeekMode::Remove)) {
-            if (m.message == msg::quit) break;
-            translate_message(m);
-            dispatch_message(m);
-        }
-    }
+    void pump() { korvel_test::pump_messages(); }
 };
 
 TEST_F(WindowSystem, HandlesStartHighAreNeverReusedAndStaleOnesFail) {

@@ -5,6 +5,7 @@
 #include "classes/window.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/platform_session.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
 
@@ -14,19 +15,6 @@
 #include <vector>
 
 namespace korvel_test {
-
-// Starts the windowing system headless for each test and ends it afterwards. A fixture that does
-// more calls SetUp first (inside ASSERT_NO_FATAL_FAILURE, so that a session that did not start
-// stops the test) and TearDown where the session is to end.
-class HeadlessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        korvel::platform::SessionOptions o;
-        o.backend = korvel::platform::BackendKind::Headless;
-        ASSERT_TRUE(korvel::platform::initialize(o));
-    }
-    void TearDown() override { korvel::platform::shutdown(); }
-};
 
 // Destroys every window the framework still holds, so that none outlives its test.
 inline void destroy_framework_windows() {
