@@ -462,13 +462,7 @@ LResult button_proc(Handle h, Msg m, WParam wp, LParam lp) {
 namespace detail {
 
 void register_button_class() {
-    WindowClassInfo c;
-    c.name = std::string(system_class::button);
-    c.proc = register_window_proc(&button_proc);
-    c.style = class_style::dblclks | class_style::global_class;
-    c.window_extra = extra_bytes;
-    c.background = 0;
-    register_class(c);
+    register_control_class(system_class::button, &button_proc, extra_bytes);
 }
 
 } // namespace detail

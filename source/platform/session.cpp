@@ -58,6 +58,16 @@ void present_all() {
     }
 }
 
+void register_control_class(std::string_view name, WindowProcFn proc, int window_extra) {
+    if (class_info(name)) return;
+    WindowClassInfo c;
+    c.name = std::string(name);
+    c.proc = register_window_proc(proc);
+    c.style = class_style::dblclks | class_style::global_class;
+    c.window_extra = window_extra;
+    register_class(c);
+}
+
 void register_system_classes() {
     register_tooltip_class();
     register_dialog_classes();

@@ -215,13 +215,7 @@ LResult static_proc(Handle h, Msg m, WParam wp, LParam lp) {
 namespace detail {
 
 void register_static_class() {
-    WindowClassInfo c;
-    c.name = std::string(system_class::static_);
-    c.proc = register_window_proc(&static_proc);
-    c.style = class_style::dblclks | class_style::global_class;
-    c.window_extra = extra_bytes;
-    c.background = 0;
-    register_class(c);
+    register_control_class(system_class::static_, &static_proc, extra_bytes);
 }
 
 } // namespace detail

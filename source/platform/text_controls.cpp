@@ -5,6 +5,7 @@
 #include "platform/gdi.h"
 #include "platform/menu.h"
 #include "platform/window_system.h"
+#include "platform/wm_internal.h"
 
 #include <algorithm>
 #include <array>
@@ -740,20 +741,11 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
     return def_window_proc(h, m, wp, lp);
 }
 
-void register_one(std::string_view name, WindowProcFn proc) {
-    if (class_info(name)) return;
-    WindowClassInfo c;
-    c.name = std::string(name);
-    c.proc = register_window_proc(proc);
-    c.style = class_style::dblclks | class_style::global_class;
-    register_class(c);
-}
-
 } // namespace
 
 void register_text_controls() {
-    register_one(edit_class, &edit_proc);
-    register_one(list_class, &list_proc);
+    detail::register_control_class(edit_class, &edit_proc);
+    detail::register_control_class(list_class, &list_proc);
 }
 
 std::optional<std::string> list_box_text(Handle list, int index) {

@@ -217,6 +217,9 @@ void present_all();
 
 // Built-in window classes, registered when the system starts.
 void register_system_classes();
+// Registers a built-in control class (global, with double clicks and `window_extra` bytes),
+// unless a class of that name exists already.
+void register_control_class(std::string_view name, WindowProcFn proc, int window_extra = 0);
 void register_tooltip_class();
 // system_class::dialog, "Static" and "Button", and the dialog-message test.
 void register_dialog_classes();
