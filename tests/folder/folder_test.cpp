@@ -1,5 +1,6 @@
 // The extended folder on a headless screen: construction, selection and visibility through the
 // real window, painting checked on pixels in all four layouts, the mouse, and a long random run.
+// One file because its tests share the folder fixture and the pixel checks of the four layouts.
 #include "classes/folderex.h"
 #include "classes/font.h"
 #include "classes/window.h"

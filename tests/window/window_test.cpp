@@ -1,5 +1,7 @@
 // The window object: construction, activation, closing, counted shares, handlers and their
 // callbacks, keys and focus, tooltips, drops, geometry and painting helpers.
+// One file because every test here drives the same object through one fixture; the sections
+// follow the window's own life (construction to painting).
 #include "classes/brush.h"
 #include "classes/control.h"
 #include "classes/font.h"
