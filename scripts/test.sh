@@ -7,9 +7,14 @@ cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
+# A compiler cache, where the machine has one, makes a second run rebuild only what changed.
+launcher=()
+if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
 run_suite() {
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja -DKORVEL_WERROR=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DKORVEL_WERROR=ON "${launcher[@]}" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
