@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::platform {
 
@@ -98,6 +99,23 @@ public:
     virtual void advance_clock(std::uint64_t ms) {}
 };
 
+// The clipboard that other programs share, where a backend has one (X11: the CLIPBOARD
+// selection). The window system keeps our contents itself and asks this only what others hold.
+class SystemClipboard {
+public:
+    enum class Holder { Us, Other, Nobody };
+    virtual ~SystemClipboard() = default;
+    virtual Holder holder() = 0;
+    // Our contents changed: offer them to the other programs (they read them back through
+    // local_clipboard_text() and local_clipboard_bitmap() of clipboard.h).
+    virtual void claim() = 0;
+    // What another program holds: its text in the 8-bit character set, or a BMP file image.
+    virtual std::optional<std::string> other_text() = 0;
+    virtual std::optional<std::vector<std::uint8_t>> other_bmp() = 0;
+    virtual bool other_offers_text() = 0;
+    virtual bool other_offers_bitmap() = 0;
+};
+
 class Backend : public Clock {
 public:
     ~Backend() override = default;
@@ -139,6 +157,8 @@ public:
     // The whole screen as it is shown now (32-bit pixels, alpha 0xFF), or nullopt when the
     // backend has no screen of its own (headless: the window system composes one itself).
     virtual std::optional<gfx::Surface> capture_screen();
+    // The clipboard shared with other programs, or null (headless: the clipboard stays ours).
+    virtual SystemClipboard* system_clipboard() { return nullptr; }
 };
 
 // Creates the backend for `kind`. Auto: KORVEL_BACKEND=headless|x11 when set, else X11 when

@@ -110,6 +110,12 @@ std::string Usage(const KvRunPlan& plan) {
     std::string usage = "usage: " + plan.cProgram + " [--headless]";
     for (const std::string& flag : plan.aFlags)
         usage += " [" + flag + "]";
+    for (const auto& [option, count] : plan.aValueOptions) {
+        usage += " [" + option;
+        for (int k = 0; k < count; ++k)
+            usage += " VALUE";
+        usage += "]";
+    }
     return usage + " [--snapshot FILE] [--replay FILE]";
 }
 
@@ -120,7 +126,16 @@ std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool own = std::find(plan.aFlags.begin(), plan.aFlags.end(), a) != plan.aFlags.end();
-        if (a == "--headless") {
+        const auto with_values =
+            std::find_if(plan.aValueOptions.begin(), plan.aValueOptions.end(),
+                         [&a](const std::pair<std::string, int>& o) { return o.first == a; });
+        if (with_values != plan.aValueOptions.end() &&
+            i + static_cast<std::size_t>(with_values->second) < args.size()) {
+            std::vector<std::string>& values = o.aValues[a];
+            values.assign(args.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                          args.begin() + static_cast<std::ptrdiff_t>(i + 1 + with_values->second));
+            i += static_cast<std::size_t>(with_values->second);
+        } else if (a == "--headless") {
             o.lHeadless = true;
         } else if (own) {
             o.aFlags.push_back(a);
@@ -200,6 +215,11 @@ std::optional<KvRunOptions> StartRun(const std::vector<std::string>& args, const
 
 bool KvRunOptions::Has(std::string_view cFlag) const {
     return std::find(aFlags.begin(), aFlags.end(), cFlag) != aFlags.end();
+}
+
+const std::vector<std::string>* KvRunOptions::Values(std::string_view cOption) const {
+    const auto it = aValues.find(cOption);
+    return it == aValues.end() ? nullptr : &it->second;
 }
 
 void KvRunFail(int nCode, const std::string& cWhy) {

@@ -6,6 +6,7 @@
 #include "base/types.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,8 +57,9 @@ namespace korvel {
 //   --headless        the headless screen even when there is a display
 //   --snapshot FILE   the picture's file (with --replay: written when the script ends)
 //   --replay FILE     input from a script (winapi/replay.h); the program ends with the script
-// plus flags of its own that take no value (such as --tour). Without --replay, a program that
-// runs headless plays its session: by default a picture of the first frame, then the end.
+// plus options of its own: flags without a value (such as --tour) and options followed by a
+// fixed number of values (such as --settings FILE). Without --replay, a program that runs
+// headless plays its session: by default a picture of the first frame, then the end.
 
 struct KvRunOptions {
     bool lHeadless = false;
@@ -65,10 +67,14 @@ struct KvRunOptions {
     bool lSnapshotGiven = false;
     std::string cReplay;
     std::vector<std::string> aFlags; // the program's own flags that were given
+    // The program's own options with values that were given (the last one of each counts).
+    std::map<std::string, std::vector<std::string>, std::less<>> aValues;
     // The program's own session runs (headless, or a session flag given, and no --replay).
     bool lSession = false;
 
     bool Has(std::string_view cFlag) const;
+    // The values given with an option of the program's own; nothing when it was not given.
+    const std::vector<std::string>* Values(std::string_view cOption) const;
 };
 
 struct KvRunPlan {

@@ -13,6 +13,8 @@
 // Without a window manager (a bare Xvfb) the X window just sits at the content rectangle.
 // Popup windows have no frame: their X window is the whole window.
 #include "platform/x11/x11_internal.h"
+// After the internal header: Xlib's macros must come after our own headers.
+#include "platform/x11/x11_clipboard.h"
 
 namespace korvel::platform::x11 {
 
@@ -58,6 +60,7 @@ X11Backend::X11Backend(Display* display)
 }
 
 X11Backend::~X11Backend() {
+    clipboard_.reset();
     if (pointer_grabbed_) XUngrabPointer(display_, CurrentTime);
     if (keyboard_grabbed_) XUngrabKeyboard(display_, CurrentTime);
     for (auto& [h, w] : by_handle_) {

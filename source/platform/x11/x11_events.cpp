@@ -1,5 +1,7 @@
 // The X11 backend's input: X events turned into calls on the EventSink.
 #include "platform/x11/x11_internal.h"
+// After the internal header: Xlib's macros must come after our own headers.
+#include "platform/x11/x11_clipboard.h"
 
 namespace korvel::platform::x11::x11_detail {
 
@@ -63,6 +65,7 @@ Point X11Backend::screen_point(::Window event_window, int x, int y, int x_root, 
 }
 
 void X11Backend::handle_event(XEvent& ev, EventSink& sink) {
+    if (clipboard_ && clipboard_->handle_event(ev)) return;
     if (ev.type == KeyPress || ev.type == KeyRelease) {
         handle_key(ev, sink);
         return;

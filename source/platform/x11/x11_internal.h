@@ -264,6 +264,8 @@ constexpr std::uint64_t echo_ms = 1500;
 constexpr unsigned grab_events =
     ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask;
 
+class X11Clipboard; // x11_clipboard.h
+
 // One top-level window of ours.
 struct XWin {
     Handle handle = 0;
@@ -325,6 +327,7 @@ public:
     void set_size_limits(Handle window, Size min_size, Size max_size) override;
     void ring_bell(int percent) override;
     std::optional<gfx::Surface> capture_screen() override;
+    SystemClipboard* system_clipboard() override; // x11_clipboard.cpp
 
     ::Window native(Handle h) const {
         auto it = by_handle_.find(h);
@@ -396,6 +399,7 @@ private:
     bool grab_wanted_ = false;
     std::array<bool, 256> key_pressed_{}; // by X keycode: presses we delivered
     std::array<bool, 256> vk_down_{};
+    std::unique_ptr<X11Clipboard> clipboard_; // made when first asked for
 };
 
 } // namespace korvel::platform::x11::x11_detail

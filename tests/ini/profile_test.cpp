@@ -1,0 +1,193 @@
+// Profile files on their own: reading any file, edits in place, refused texts, the system
+// profile's place and writes that survive a killed writer.
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+using namespace korvel::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+class ProfileFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("korvel_profile_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        file_ = (dir_ / "test.ini").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+    std::string file_;
+};
+
+} // namespace
+
+TEST(ProfileParse, FindsEntriesWithoutRegardToCaseAndBlanks) {
+    const std::string text = "; comment\n"
+                             "orphan=before any section\n"
+                             "[Main]\r\n"
+                             "  Width = 640 \r\n"
+                             "junk line without equals\n"
+                             "width=second\n"
+                             "[Other]\n"
+                             "Width=1\n"
+                             "[MAIN]\n"
+                             "Height=480\n";
+    EXPECT_EQ(profile_value_in(text, "main", "WIDTH"), "640");  // the first duplicate wins
+    EXPECT_EQ(profile_value_in(text, "Main", "height"), "480"); // split sections read as one
+    EXPECT_EQ(profile_value_in(text, "Other", "Width"), "1");
+    EXPECT_EQ(profile_value_in(text, "Main", "orphan"), std::nullopt);
+    EXPECT_EQ(profile_value_in(text, "", "orphan"), std::nullopt);
+    EXPECT_EQ(profile_value_in(text, "Main", "junk line without equals"), std::nullopt);
+    EXPECT_EQ(profile_sections_in(text), (std::vector<std::string>{"Main", "Other"}));
+    EXPECT_EQ(profile_keys_in(text, "MAIN"), (std::vector<std::string>{"Width", "Height"}));
+}
+
+TEST(ProfileParse, SurvivesJunk) {
+    std::string junk(1 << 16, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i)
+        junk[i] = static_cast<char>((i * 7919u) >> 3);
+    junk += "\n[A]\nk=" + std::string(100000, 'v'); // a long last line without LF
+    EXPECT_EQ(profile_value_in(junk, "A", "k")->size(), 100000u);
+    EXPECT_EQ(profile_sections_in("[unclosed\nx=1").front(), "unclosed");
+    EXPECT_TRUE(profile_sections_in("[]\n[ ]\n").empty());
+    EXPECT_TRUE(profile_keys_in("[A]\n=novalue\n", "A").empty());
+}
+
+TEST(ProfileEdit, ChangesOnlyWhatItMust) {
+    const std::string text = "; keep me\n[Main]\nWidth=1\n\n[Next]\nA=b\n";
+    EXPECT_EQ(*profile_edited(text, "main", ProfileEdit::Set, "width", "2"),
+              "; keep me\n[Main]\nwidth=2\n\n[Next]\nA=b\n");
+    EXPECT_EQ(*profile_edited(text, "Main", ProfileEdit::Set, "Height", ""),
+              "; keep me\n[Main]\nWidth=1\nHeight=\n\n[Next]\nA=b\n");
+    EXPECT_EQ(*profile_edited(text, "New", ProfileEdit::Set, "k", "v"),
+              "; keep me\n[Main]\nWidth=1\n\n[Next]\nA=b\n\n[New]\nk=v\n");
+    EXPECT_EQ(*profile_edited(text, "Main", ProfileEdit::DeleteEntry, "WIDTH"),
+              "; keep me\n[Main]\n\n[Next]\nA=b\n");
+    EXPECT_EQ(*profile_edited(text, "MAIN", ProfileEdit::DeleteSection),
+              "; keep me\n[Next]\nA=b\n");
+    EXPECT_EQ(*profile_edited("", "S", ProfileEdit::Set, "k", "v"), "[S]\nk=v\n");
+    // A file written with CR LF keeps them on the lines added.
+    EXPECT_EQ(*profile_edited("[S]\r\na=1\r\n", "S", ProfileEdit::Set, "b", "2"),
+              "[S]\r\na=1\r\nb=2\r\n");
+}
+
+TEST(ProfileEdit, RefusesForgedEntries) {
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string value;
+    };
+    const Case refused[] = {
+        {"S", "k", "x\n[Evil]\nk=1"},
+        {"S", "k", "x\r"},
+        {"S", "k", std::string("a\0b", 3)},
+        {"S", "k=v", "x"},
+        {"S", "[T]", "x"},
+        {"S", " ;c", "x"},
+        {"S", "a\nb", "x"},
+        {"S]x", "k", "x"},
+        {"", "k", "x"},
+        {"S", "", "x"},
+        {"S\n", "k", "x"},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(profile_edited("[S]\n", c.section, ProfileEdit::Set, c.key, c.value),
+                  std::nullopt)
+            << c.section << " / " << c.key;
+    // Within a value these are ordinary characters.
+    EXPECT_NE(profile_edited("", "S", ProfileEdit::Set, "k", "a=b;[c]"), std::nullopt);
+}
+
+TEST_F(ProfileFile, ReadsAndWritesTheFile) {
+    EXPECT_EQ(profile_string(file_, "Main", "Width", "none", 1024), "none");
+    EXPECT_EQ(profile_int(file_, "Main", "Width", 7), 7);
+    ASSERT_TRUE(write_profile(file_, "Main", ProfileEdit::Set, "Width", "-640px"));
+    EXPECT_EQ(profile_int(file_, "MAIN", "width", 7), -640);
+    ASSERT_TRUE(write_profile(file_, "Main", ProfileEdit::Set, "Name", "abc"));
+    EXPECT_EQ(profile_int(file_, "Main", "Name", 7), 0);
+    EXPECT_EQ(profile_string(file_, "Main", "Name", "", 3), "ab");
+    EXPECT_EQ(profile_string(file_, "Main", "Name", "", 0), "");
+    EXPECT_EQ(profile_keys(file_, "Main"), (std::vector<std::string>{"Width", "Name"}));
+    EXPECT_FALSE(write_profile(file_, "Main", ProfileEdit::Set, "Evil", "1\n[X]"));
+    EXPECT_EQ(slurp(file_), "[Main]\nWidth=-640px\nName=abc\n");
+    put(file_, "[Main]\nBig=99999999999\n");
+    EXPECT_EQ(profile_int(file_, "Main", "Big", 0), 2147483647);
+}
+
+TEST_F(ProfileFile, DeletesOnAMissingFileCreateNothing) {
+    EXPECT_TRUE(write_profile(file_, "Main", ProfileEdit::DeleteSection));
+    EXPECT_TRUE(write_profile(file_, "Main", ProfileEdit::DeleteEntry, "k"));
+    EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(ProfileFile, SystemProfileLivesInTheConfigurationDirectory) {
+    const char* old_xdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old_xdg ? old_xdg : "";
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    EXPECT_EQ(system_profile_path(), dir_ / "Korvel" / "profile.ini");
+    ASSERT_TRUE(write_profile("", "Main", ProfileEdit::Set, "k", "v"));
+    EXPECT_EQ(slurp(dir_ / "Korvel" / "profile.ini"), "[Main]\nk=v\n");
+    EXPECT_EQ(profile_sections(""), (std::vector<std::string>{"Main"}));
+    ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    ::setenv("HOME", "/home/someone", 1);
+    EXPECT_EQ(system_profile_path(), fs::path("/home/someone/.config/Korvel/profile.ini"));
+    if (old_xdg)
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// A writer killed in the middle of a write leaves the old file whole. The child process may
+// write files of at most 6 MB, so writing the new 8 MB contents kills it part way through (the
+// system sends it SIGXFSZ), as a crash or a power cut would.
+TEST_F(ProfileFile, AWriterKilledMidWriteLeavesTheOldFile) {
+    const std::string old_value(4 << 20, 'a'), new_value(8 << 20, 'b');
+    ASSERT_TRUE(write_profile(file_, "Data", ProfileEdit::Set, "Value", old_value));
+    ASSERT_TRUE(write_profile(file_, "Data", ProfileEdit::Set, "End", "yes"));
+    const std::string before = slurp(file_);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{6 << 20, 6 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        write_profile(file_, "Data", ProfileEdit::Set, "Value", new_value);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_TRUE(slurp(file_) == before) << "the old file was damaged";
+    // The killed writer may leave its temporary file beside the profile, nothing else.
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "test.ini" || name.rfind(".test.ini.", 0) == 0) << name;
+    }
+}
