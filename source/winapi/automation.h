@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel {
@@ -86,6 +87,8 @@ struct KvRunPlan {
     std::string cProgram;            // names the program in messages and the usage line
     std::string cSnapshot;           // the picture's default file
     std::vector<std::string> aFlags; // the program's own flags
+    // The program's own options that take values, with how many each takes.
+    std::vector<std::pair<std::string, int>> aValueOptions;
     std::string cSessionFlag;        // one of aFlags that plays the session on a display too
     Session eSession = Session::Snapshot;
     std::function<std::string(const std::string& cSnapshot)> bScript;
