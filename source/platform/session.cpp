@@ -1,6 +1,8 @@
 // Starting and stopping the windowing system; injected input, the clock and screen snapshots.
 #include "platform/session.h"
 
+#include "platform/scroll_bar.h"
+
 #include "platform/wm_internal.h"
 
 #include <cstdio>
@@ -61,6 +63,7 @@ void present_all() {
 void register_system_classes() {
     register_tooltip_class();
     register_dialog_classes();
+    register_scroll_bar_class();
 }
 
 } // namespace detail
