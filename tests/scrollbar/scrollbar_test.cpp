@@ -660,4 +660,32 @@ TEST_F(ScrollBars, ADialogWithScrollStylesGetsItsBarObjects) {
     pump();
 }
 
+TEST_F(ScrollBars, ADialogsBarControlIsBoundWhenTheDialogStarts) {
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Items", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, nullptr, true, nullptr, nullptr, std::nullopt, 200, 150);
+    auto sb = std::make_shared<TScrollBar>();
+    sb->ReDefine(500, 0, 20, 4, dlg);
+    sb->nTop = 10;
+    sb->nLeft = 10;
+    sb->nBottom = 109;
+    sb->nRight = 25;
+    EXPECT_EQ(sb->hWnd, 0u);
+    Calls calls;
+    calls.attach(*sb);
+    dlg->Activate({}, {}, {}, false, {}, false);
+    ASSERT_NE(sb->hWnd, 0u);
+    EXPECT_EQ(pf::class_name_of(sb->hWnd), "SCROLLBAR");
+    // Whatever its style, the bound bar counts as horizontal; it is its own window's bar.
+    EXPECT_FALSE(sb->lVertical);
+    EXPECT_EQ(sb->nOrientation(), 2);
+    EXPECT_EQ(sb->nBarCode(), 2);
+    EXPECT_EQ(GETSCROLLRANGE(sb->hWnd, 2), (std::array<int, 2>{0, 20}));
+    pf::send_message(dlg->hWnd, WM_HSCROLL, 3, sb->hWnd);
+    EXPECT_EQ(calls.page_down, 1);
+    EXPECT_EQ(GETSCROLLPOS(sb->hWnd, 2), 4);
+    dlg->End(1);
+    pump();
+}
+
 } // namespace
