@@ -512,6 +512,10 @@ bool TDialog::Initiate(Handle, Handle hDlg) {
         TWindow::Move(nTop, nLeft);
     }
     if (cCaption) SetText(*cCaption);
+    if (has_resource_name(cResName))
+        nStyle = static_cast<std::uint32_t>(pf::get_window_long(hWnd, GWL_STYLE));
+    // The dialog's own scroll bars get their objects.
+    MakeScrollBars((nStyle.value_or(0) & WS_VSCROLL) != 0, (nStyle.value_or(0) & WS_HSCROLL) != 0);
     if (const Handle icon = KvIconHandle(oIcon)) pf::send_message(hWnd, WM_SETICON, 0, icon);
     if (bInit) {
         Value v = bInit(*this);

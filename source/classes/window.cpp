@@ -7,6 +7,7 @@
 #include "classes/brush.h"
 #include "classes/font.h"
 #include "classes/icon.h"
+#include "classes/scrollbar.h"
 #include "function/errsys.h"
 #include "function/resources.h"
 #include "platform/gdi.h"
@@ -124,9 +125,24 @@ TWindow& TWindow::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<in
     Create();
     SetColor(nClrFore.value_or(GETSYSCOLOR(8)), nClrBack.value_or(GETSYSCOLOR(5)), oBrush_);
     if (oMenu_) SetMenu(oMenu_);
+    if (lVScroll.value_or(false)) MakeScrollBars(true, false);
+    if (lHScroll.value_or(false)) MakeScrollBars(false, true);
     GetFont();
     SETWNDDEFAULT(Self());
     return *this;
+}
+
+void TWindow::MakeScrollBars(bool lVertical, bool lHorizontal) {
+    if (lVertical) {
+        auto bar = std::make_shared<TScrollBar>();
+        bar->WinNew(std::nullopt, std::nullopt, std::nullopt, true, Self());
+        oVScroll = bar;
+    }
+    if (lHorizontal) {
+        auto bar = std::make_shared<TScrollBar>();
+        bar->WinNew(std::nullopt, std::nullopt, std::nullopt, false, Self());
+        oHScroll = bar;
+    }
 }
 
 std::shared_ptr<TObject> IconArg::Resolve() const {
@@ -350,9 +366,10 @@ void TWindow::Activate(Opt<std::string> cShow, Callback<int, int, int, TWindow&>
                        Callback<int, int, int, TWindow&> bRClicked_, Callback<int, int>,
                        Callback<Opt<int>, Opt<int>, Opt<int>>,
                        Callback<Handle, const std::string&, TWindow&> bPainted_,
-                       Callback<int, std::int64_t>, Callback<TWindow&>, ScrollAction, ScrollAction,
-                       ScrollAction, ScrollAction, ScrollAction, ScrollAction, ScrollAction,
-                       ScrollAction, Callback<TWindow&> bValid_,
+                       Callback<int, std::int64_t>, Callback<TWindow&>, ScrollAction bUp,
+                       ScrollAction bDown, ScrollAction bPgUp, ScrollAction bPgDn,
+                       ScrollAction bLeft, ScrollAction bRight, ScrollAction bPgLeft,
+                       ScrollAction bPgRight, Callback<TWindow&> bValid_,
                        Callback<int, int, const std::vector<std::string>&> bDropFiles_,
                        Callback<int, int, int, TWindow&>, KvCallLine nCalledFrom) {
     KvScope scope("TWindow:Activate", nCalledFrom);
@@ -367,7 +384,18 @@ void TWindow::Activate(Opt<std::string> cShow, Callback<int, int, int, TWindow&>
     // A window whose creation failed has nothing to show and no loop to run.
     if (hWnd == 0 || !pf::is_window(hWnd)) return;
     if (bDropFiles) DRAGACCEPTFILES(hWnd, true);
-    // The window's own scroll bars take the scroll callbacks once scroll-bar objects exist.
+    // The window's own scroll bars take the scroll callbacks given.
+    auto take = [](const std::shared_ptr<TObject>& o, ScrollAction& up, ScrollAction& down,
+                   ScrollAction& pgup, ScrollAction& pgdn) {
+        auto bar = std::dynamic_pointer_cast<TScrollBar>(o);
+        if (!bar) return;
+        if (up) bar->bGoUp = std::move(up);
+        if (down) bar->bGoDown = std::move(down);
+        if (pgup) bar->bPageUp = std::move(pgup);
+        if (pgdn) bar->bPageDown = std::move(pgdn);
+    };
+    take(oVScroll, bUp, bDown, bPgUp, bPgDn);
+    take(oHScroll, bLeft, bRight, bPgLeft, bPgRight);
     AEvalWhen();
     static const char* names[] = {"HIDDEN", "NORMAL", "ICONIZED", "MAXIMIZED"};
     int command = -1;

@@ -227,6 +227,8 @@ public:
                  Opt<bool> lCaption = std::nullopt, Opt<bool> lMin = std::nullopt,
                  Opt<bool> lMax = std::nullopt, Opt<bool> lPixel = std::nullopt,
                  KvCallLine nCalledFrom = {});
+    // Gives the window the objects of its own vertical and/or horizontal scroll bar.
+    void MakeScrollBars(bool lVertical, bool lHorizontal);
     // The style New builds when given none.
     static std::uint32_t BuildStyle(bool lVScroll, bool lHScroll, const std::string& cBorder,
                                     bool lSysMenu, bool lCaption, bool lMin, bool lMax);

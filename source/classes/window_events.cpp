@@ -5,6 +5,7 @@
 #include "classes/font.h"
 #include "classes/icon.h"
 #include "classes/menu.h"
+#include "classes/scrollbar.h"
 #include "classes/window.h"
 
 #include "platform/icon.h"
@@ -485,20 +486,71 @@ HResult TWindow::Timer(WParam nId, LParam) {
     return LResult{0};
 }
 
-HResult TWindow::HScroll(WParam nWParam, LParam hWndScroll) {
+namespace {
+
+// A scroll request: the window's own bar (hWndScroll 0) acts through its scroll-bar object; a
+// scroll-bar control hears the private scroll message of the request.
+HResult scroll_request(const std::shared_ptr<TObject>& oBar, WParam nWParam, LParam hWndScroll) {
+    const int code = LOWORD(nWParam);
+    const int pos = HIWORD(nWParam);
+    if (hWndScroll == 0) {
+        auto bar = std::dynamic_pointer_cast<TScrollBar>(oBar);
+        if (!bar) return LResult{0};
+        switch (code) {
+        case 0:
+            bar->GoUp();
+            break;
+        case 1:
+            bar->GoDown();
+            break;
+        case 2:
+            bar->PageUp();
+            break;
+        case 3:
+            bar->PageDown();
+            break;
+        case 4:
+            bar->ThumbPos(pos);
+            break;
+        case 5:
+            bar->ThumbTrack(pos);
+            break;
+        case 6: // Home
+            bar->GoTop();
+            break;
+        case 7: // End
+            bar->GoBottom();
+            break;
+        default:
+            break;
+        }
+        return LResult{0};
+    }
     static const Msg codes[] = {UM_SCROLLUP,       UM_SCROLLDOWN, UM_SCROLLPAGEUP,
                                 UM_SCROLLPAGEDOWN, UM_THUMBPOS,   UM_THUMBTRACK};
-    const int code = LOWORD(nWParam);
-    if (hWndScroll != 0 && code >= 0 && code <= 5) {
-        const WParam pos = code >= 4 ? static_cast<WParam>(HIWORD(nWParam)) : 0;
-        pf::send_message(static_cast<Handle>(hWndScroll), codes[code], pos, 0);
+    const auto hBar = static_cast<Handle>(hWndScroll);
+    if (code >= 0 && code <= 5) {
+        pf::send_message(hBar, codes[code], code >= 4 ? static_cast<WParam>(pos) : 0, 0);
+    } else if (code == 6 || code == 7) {
+        // Home and End have no private message: the control's object moves itself.
+        if (auto bar = std::dynamic_pointer_cast<TScrollBar>(OWNDFROMHWND(hBar))) {
+            if (code == 6)
+                bar->GoTop();
+            else
+                bar->GoBottom();
+        }
     }
-    // The window's own scroll bars act through their scroll-bar objects, when it has them.
     return LResult{0};
 }
 
+} // namespace
+
+HResult TWindow::HScroll(WParam nWParam, LParam hWndScroll) {
+    return scroll_request(oHScroll, nWParam, hWndScroll);
+}
+
 HResult TWindow::VScroll(WParam nWParam, LParam hWndScroll) {
-    return HScroll(nWParam, hWndScroll);
+    return scroll_request(oVScroll, nWParam, hWndScroll);
 }
 
 HResult TWindow::CtlColor(Handle hWndCtl, Handle hDC_) {

@@ -61,6 +61,11 @@ int hit_test_frame(const Window& w, Point screen) {
     return hit::border;
 }
 
+Point point_of(LParam lparam) {
+    const auto v = static_cast<std::uint64_t>(lparam);
+    return {static_cast<std::int16_t>(lo_word(v)), static_cast<std::int16_t>(hi_word(v))};
+}
+
 void set_text(Window& w, const char* text) {
     w.text = text ? text : "";
     if (!w.is_child()) {
@@ -103,9 +108,7 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
     case msg::nc_calc_size:
         return 0;
     case msg::nc_hit_test:
-        return hit_test_frame(
-            *w, {static_cast<std::int16_t>(lo_word(static_cast<std::uint64_t>(lparam))),
-                 static_cast<std::int16_t>(hi_word(static_cast<std::uint64_t>(lparam)))});
+        return hit_test_frame(*w, point_of(lparam));
     case msg::nc_paint:
         paint_non_client(h);
         return 0;
@@ -186,6 +189,10 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
         }
         return 0;
     case msg::nc_lbutton_down:
+        if (static_cast<int>(wparam) == hit::vscroll || static_cast<int>(wparam) == hit::hscroll) {
+            track_window_scroll_bar(h, static_cast<int>(wparam), point_of(lparam));
+            return 0;
+        }
         menu_nc_button_down(h, static_cast<int>(wparam), lparam);
         // The caption buttons act on release; remember the press by capturing nothing.
         return 0;
@@ -208,6 +215,10 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
         }
         return 0;
     case msg::nc_lbutton_dblclk:
+        if (static_cast<int>(wparam) == hit::vscroll || static_cast<int>(wparam) == hit::hscroll) {
+            track_window_scroll_bar(h, static_cast<int>(wparam), point_of(lparam));
+            return 0;
+        }
         if (static_cast<int>(wparam) == hit::caption && (w->style & style::maximize_box))
             post_message(h, msg::sys_command,
                          w->show_state == ShowState::Maximized ? sys_command::restore
@@ -227,6 +238,11 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
     case msg::get_icon:
         return static_cast<LResult>(window_icon(*w, wparam == icon_kind::big));
     case msg::get_dlg_code:
+        return 0;
+    case msg::mouse_wheel:
+        // A window with a vertical bar scrolls; otherwise the parent may.
+        if (wheel_window_scroll_bar(h, static_cast<std::int16_t>(hi_word(wparam)))) return 0;
+        if (w->is_child() && w->parent) return send_message(w->parent, message, wparam, lparam);
         return 0;
     default:
         return 0;

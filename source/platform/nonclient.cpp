@@ -171,12 +171,7 @@ void paint_non_client(Handle handle) {
         draw_edge(dc, &e, edge::sunken, edge_side::rect);
         r = {r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
     }
-    if (w->style & style::vscroll)
-        fill(dc, {r.right - 16, r.top, r.right, r.bottom},
-             gfx::system_color(gfx::SystemColor::ScrollBar));
-    if (w->style & style::hscroll)
-        fill(dc, {r.left, r.bottom - 16, r.right, r.bottom},
-             gfx::system_color(gfx::SystemColor::ScrollBar));
+    paint_window_scroll_bars(handle, dc);
     release_dc(handle, dc);
 }
 

@@ -1,6 +1,8 @@
 // Starting and stopping the windowing system; injected input, the clock and screen snapshots.
 #include "platform/session.h"
 
+#include "platform/scroll_bar.h"
+
 #include "platform/wm_internal.h"
 
 #include <cstdio>
@@ -71,6 +73,7 @@ void register_control_class(std::string_view name, WindowProcFn proc, int window
 void register_system_classes() {
     register_tooltip_class();
     register_dialog_classes();
+    register_scroll_bar_class();
 }
 
 } // namespace detail

@@ -23,6 +23,7 @@
 // fits; a click on an arrow scrolls a line, on the track a page.
 #pragma once
 
+#include "platform/scroll_bar.h"
 #include "platform/types.h"
 
 #include <optional>
@@ -75,16 +76,6 @@ namespace list_box_notify {
 constexpr std::uint32_t sel_change = 1;
 constexpr std::uint32_t dbl_clk = 2;
 } // namespace list_box_notify
-
-// Scroll-bar requests (the first parameter's low word of the scroll messages).
-namespace scroll_request {
-constexpr int line_up = 0;
-constexpr int line_down = 1;
-constexpr int page_up = 2;
-constexpr int page_down = 3;
-constexpr int top = 6;
-constexpr int bottom = 7;
-} // namespace scroll_request
 
 // Registers "EDIT" and "LISTBOX" (once per system start; later calls do nothing).
 void register_text_controls();

@@ -37,6 +37,17 @@ struct Insets {
     int bottom = 0;
 };
 
+// One scroll bar's values (scroll_bar.h) and what the pointer is doing with it.
+struct ScrollData {
+    int min = 0;
+    int max = 0;
+    std::uint32_t page = 0;
+    int pos = 0;
+    int track_pos = 0;     // the thumb while it is dragged
+    bool tracking = false; // the thumb is being dragged
+    int pressed = 0;       // the part held down (scroll_bar.cpp numbers them), 0 none
+};
+
 struct Window {
     Handle handle = 0;
     std::shared_ptr<WindowClass> cls;
@@ -68,6 +79,8 @@ struct Window {
     Handle font = 0;       // what the default procedure answers for the get-font message
     Handle icon_small = 0; // set with the set-icon message
     Handle icon_big = 0;
+    // The bars by scroll_bar_kind: horizontal, vertical, and the control's own.
+    std::array<ScrollData, 3> scroll{};
 
     // Top-level windows only.
     gfx::Surface backing; // the whole window, frame included
@@ -221,6 +234,12 @@ void register_system_classes();
 // unless a class of that name exists already.
 void register_control_class(std::string_view name, WindowProcFn proc, int window_extra = 0);
 void register_tooltip_class();
+// The non-client scroll bars of a window with the scroll styles, drawn on its window DC, and the
+// pointer pressed on one of them (hit::vscroll or hit::hscroll) at a screen point.
+void paint_window_scroll_bars(Handle window, Handle dc);
+void track_window_scroll_bar(Handle window, int hit_code, Point screen);
+// The wheel on a window with a vertical bar: line requests to the window. False without one.
+bool wheel_window_scroll_bar(Handle window, int delta);
 // system_class::dialog, "Static" and "Button", and the dialog-message test.
 void register_dialog_classes();
 // The controls of the group (style::group starts one) `control` belongs to, in creation order.
