@@ -2,6 +2,7 @@
 // scroll-bar control that moves the text sideways. Arrows, page areas, the thumb, the keys of
 // the focused control and the wheel all scroll. Headless it turns the wheel once, saves a
 // picture of the screen (scrolldemo.png, or the file named after --snapshot) and closes itself.
+// --replay FILE plays a script instead.
 #include "classes/scrollbar.h"
 #include "classes/window.h"
 #include "function/resources.h"
@@ -21,15 +22,8 @@ constexpr int kLines = 60;
 constexpr int kLineHeight = 16;
 } // namespace
 
-static void MAIN(const std::vector<std::string>& args) {
+static void MAIN(const KvRunOptions& o) {
     KvScope scope("MAIN");
-    std::string snapshot = "scrolldemo.png";
-    bool headless = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--headless") headless = true;
-        if (args[i] == "--snapshot" && i + 1 < args.size()) snapshot = args[++i];
-    }
-    KvOpenDisplay(headless ? KvDisplay::Headless : KvDisplay::Auto);
 
     auto oWnd = std::make_shared<TWindow>();
     oWnd->New(40, 40, 339, 439, "Korvel - Scroll bars", std::nullopt, nullptr, nullptr, nullptr,
@@ -77,8 +71,8 @@ static void MAIN(const std::vector<std::string>& args) {
                      std::nullopt, std::nullopt, nullptr, true, true);
         }
     };
-    if (KvIsHeadless()) {
-        KvSetIdleHandler([snapshot, hWnd = oWnd->hWnd, step = 0]() mutable {
+    if (o.lSession) {
+        KvSetIdleHandler([snapshot = o.cSnapshot, hWnd = oWnd->hWnd, step = 0]() mutable {
             const RectList r = GETWNDRECT(hWnd);
             switch (step++) {
             case 0:
@@ -103,5 +97,9 @@ static void MAIN(const std::vector<std::string>& args) {
 }
 
 int main(int argc, char** argv) {
-    return KorvelStart(argc, argv, MAIN);
+    KvRunPlan plan;
+    plan.cProgram = "scrolldemo";
+    plan.cSnapshot = "scrolldemo.png";
+    plan.eSession = KvRunPlan::Session::Program;
+    return KvRunProgram(argc, argv, plan, MAIN);
 }
