@@ -48,6 +48,7 @@ Registry& registry() {
 
 std::map<std::string, BoundMethod>& methods() {
     static std::map<std::string, BoundMethod> m;
+    registry(); // the framework's own methods are there from the first use
     return m;
 }
 
