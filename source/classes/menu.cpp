@@ -27,14 +27,22 @@ namespace {
 constexpr int kFirstItemId = 20000;
 
 // Command ids held by live items. An id goes back only when the item that drew it ends, so a
-// new item never gets the id of a live one, and a rebuilt menu gets its old ids again.
-std::set<int>& held_ids() {
-    static std::set<int> ids;
+// new item never gets the id of a live one, and a rebuilt menu gets its old ids again. Items
+// read back from a record keep the ids they were saved with, also while the saved menu lives
+// (each window's menu dispatches only its own items): an id is free again once every item
+// holding it has ended.
+std::multiset<int>& held_ids() {
+    static std::multiset<int> ids;
     return ids;
 }
 
+void release_id(int id) {
+    auto& ids = held_ids();
+    if (auto it = ids.find(id); it != ids.end()) ids.erase(it);
+}
+
 int lowest_free_id() {
-    const std::set<int>& ids = held_ids();
+    const std::multiset<int>& ids = held_ids();
     int id = kFirstItemId;
     for (auto it = ids.lower_bound(id); it != ids.end() && *it == id; ++it)
         ++id;
@@ -263,7 +271,7 @@ void TMenuItem::End() {
         hBitmap = 0;
     }
     if (lIdHeld) {
-        held_ids().erase(nId);
+        release_id(nId);
         lIdHeld = false;
     }
 }
@@ -312,17 +320,15 @@ int TMenuItem::EveCount() const {
     return static_cast<int>(aEvents().size());
 }
 
-bool TMenuItem::_nId(int nNewId) {
-    if (nNewId == nId) return true;
-    if (held_ids().count(nNewId)) return false;
+void TMenuItem::_nId(int nNewId) {
+    if (nNewId == nId) return;
     const int old = nId;
-    if (lIdHeld) held_ids().erase(old);
+    if (lIdHeld) release_id(old);
     nId = nNewId;
     held_ids().insert(nId);
     lIdHeld = true;
     // The variable name made from the old id follows the id.
     if (cVarName == "oMItem" + std::to_string(old)) cVarName = "oMItem" + std::to_string(nId);
-    return true;
 }
 
 int TMenuItem::nInitId() {

@@ -8,9 +8,9 @@
 #include "base/value.h"
 
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -132,9 +132,9 @@ public:
     int EveCount() const;
     virtual void Inspect() {}
     virtual void Refresh() {}
-    // Gives the item another command id. The id it held goes back to the pool; an id a live
-    // item already holds is not taken (false), so two live items never share one.
-    bool _nId(int nNewId);
+    // Gives the item another command id (a record read back keeps its ids); the id it held goes
+    // back to the pool.
+    void _nId(int nNewId);
 
     // Attaches behaviour to an entry of a menu read from a resource (see menu_resource.cpp):
     // the item registered with nId in the menu takes the given values.
