@@ -455,3 +455,47 @@ TEST_F(Persist, TextFormOfBrushesAndFonts) {
 }
 
 } // namespace
+
+namespace {
+
+// A program's own window class, known to the registry by name.
+class TPanel : public TWindow {
+public:
+    std::string ClassName() const override { return "TPANEL"; }
+    bool IsKindOf(const std::string& c) const override {
+        return c == "TPANEL" || TWindow::IsKindOf(c);
+    }
+};
+
+TEST_F(Persist, TheFactoryKnowsClassesByNameInRegistrationOrder) {
+    const auto names = KvClassNames();
+    ASSERT_GE(names.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 8),
+              (std::vector<std::string>{"TWINDOW", "TCONTROL", "TLISTBOX", "TBUTTON", "TBRUSH",
+                                        "TFONT", "TMENU", "TMENUITEM"}));
+    // An unregistered subclass is described by the class it derives from, under its own name.
+    auto panel = std::make_shared<TPanel>();
+    panel->New();
+    panel->cTitle("P");
+    const auto record = panel->Save();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->substr(5, 6), "TPANEL");
+    if (!KvFindClass("TPANEL")) { // registered below, once per process
+        EXPECT_FALSE(OREAD(record->substr(3))) << "TPANEL is not registered";
+    }
+    // Registered (lower case is accepted and kept in capitals), records make it.
+    PersistClass cls = *KvFindClass("TWINDOW");
+    cls.cName = "tpanel";
+    cls.make = [] {
+        auto p = std::make_shared<TPanel>();
+        p->New();
+        return std::shared_ptr<TObject>(p);
+    };
+    KvRegisterClass(cls);
+    EXPECT_EQ(KvClassNames().back(), "TPANEL");
+    auto read = std::dynamic_pointer_cast<TPanel>(OREAD(record->substr(3)));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->cTitle(), "P");
+}
+
+} // namespace
