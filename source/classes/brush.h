@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel {
@@ -44,6 +45,12 @@ public:
     std::shared_ptr<TBrush> Resized(Opt<int> nWidth = std::nullopt, Opt<int> nHeight = std::nullopt,
                                     Opt<int> nMode = std::nullopt, KvCallLine nCalledFrom = {});
     std::string cGenPRG(const std::string& cName = "oBrush") const;
+    // Persistence (classes/persist.h). Load reads the properties of a record (the part after
+    // the class name) and obtains the brush they describe with New, so a shared brush is never
+    // changed; null when the record is invalid.
+    std::optional<std::string> Save();
+    static std::shared_ptr<TBrush> Load(std::string_view cData);
+    std::string SaveToText(int nIndent = 0);
 
     // The brush cache: every live brush.
     static std::vector<std::shared_ptr<TBrush>>& aBrushes();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel {
@@ -87,6 +88,11 @@ public:
                                   Opt<int> nEscapement = std::nullopt,
                                   KvCallLine nCalledFrom = {}) const;
     std::string cGenPrg(const std::string& cName = "oFont") const;
+    // Persistence (classes/persist.h), as for TBrush: Load obtains the font the record
+    // describes with New and never changes a shared one.
+    std::optional<std::string> Save();
+    static std::shared_ptr<TFont> Load(std::string_view cData);
+    std::string SaveToText(int nIndent = 0);
     // Same class and the same fifteen describing attributes.
     bool operator==(const TFont& other) const;
 

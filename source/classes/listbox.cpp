@@ -59,6 +59,21 @@ void TListBox::Add(const std::string& cItem) {
                          reinterpret_cast<LParam>(cItem.c_str()));
 }
 
+const std::vector<std::string>& TListBox::aProperties() const {
+    static const std::vector<std::string> p = [this] {
+        std::vector<std::string> names = {"aItems"};
+        const auto& control = TControl::aProperties();
+        names.insert(names.end(), control.begin(), control.end());
+        return names;
+    }();
+    return p;
+}
+
+void TListBox::SetItems(std::vector<std::string> aNewItems) {
+    aItems = std::move(aNewItems);
+    Fill();
+}
+
 void TListBox::Select(int n) {
     nPending_ = n;
     if (hWnd) pf::send_message(hWnd, pf::list_box_msg::set_cur_sel, static_cast<WParam>(n - 1), 0);

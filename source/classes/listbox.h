@@ -18,12 +18,16 @@ public:
     }
 
     std::vector<std::string> aItems;
+    // "aItems", then the control's published properties.
+    const std::vector<std::string>& aProperties() const override;
 
     // A list at pixel position (nTop, nLeft) of nWidth x nHeight pixels.
     TListBox& New(int nTop, int nLeft, std::vector<std::string> aItems,
                   std::shared_ptr<TWindow> oWnd, int nWidth, int nHeight,
                   std::shared_ptr<TFont> oFont = nullptr);
     void Add(const std::string& cItem);
+    // Replaces the items and refills the native list.
+    void SetItems(std::vector<std::string> aNewItems);
     // Selects row n (1-based); 0 selects nothing.
     void Select(int n);
     // The selected row (1-based), 0 when none.

@@ -27,14 +27,22 @@ namespace {
 constexpr int kFirstItemId = 20000;
 
 // Command ids held by live items. An id goes back only when the item that drew it ends, so a
-// new item never gets the id of a live one, and a rebuilt menu gets its old ids again.
-std::set<int>& held_ids() {
-    static std::set<int> ids;
+// new item never gets the id of a live one, and a rebuilt menu gets its old ids again. Items
+// read back from a record keep the ids they were saved with, also while the saved menu lives
+// (each window's menu dispatches only its own items): an id is free again once every item
+// holding it has ended.
+std::multiset<int>& held_ids() {
+    static std::multiset<int> ids;
     return ids;
 }
 
+void release_id(int id) {
+    auto& ids = held_ids();
+    if (auto it = ids.find(id); it != ids.end()) ids.erase(it);
+}
+
 int lowest_free_id() {
-    const std::set<int>& ids = held_ids();
+    const std::multiset<int>& ids = held_ids();
     int id = kFirstItemId;
     for (auto it = ids.lower_bound(id); it != ids.end() && *it == id; ++it)
         ++id;
@@ -263,7 +271,7 @@ void TMenuItem::End() {
         hBitmap = 0;
     }
     if (lIdHeld) {
-        held_ids().erase(nId);
+        release_id(nId);
         lIdHeld = false;
     }
 }
@@ -310,6 +318,17 @@ int TMenuItem::PropCount() const {
 
 int TMenuItem::EveCount() const {
     return static_cast<int>(aEvents().size());
+}
+
+void TMenuItem::_nId(int nNewId) {
+    if (nNewId == nId) return;
+    const int old = nId;
+    if (lIdHeld) release_id(old);
+    nId = nNewId;
+    held_ids().insert(nId);
+    lIdHeld = true;
+    // The variable name made from the old id follows the id.
+    if (cVarName == "oMItem" + std::to_string(old)) cVarName = "oMItem" + std::to_string(nId);
 }
 
 int TMenuItem::nInitId() {
@@ -721,6 +740,74 @@ Opt<int> LASTITEMPOS() {
     const Builder& b = builder();
     if (b.stack.empty()) return std::nullopt;
     return static_cast<int>(b.stack.back().pending.size());
+}
+
+} // namespace korvel
+
+// ---- menus from resources --------------------------------------------------------------------
+
+namespace korvel {
+
+TMenu& TMenu::ReDefine(const Value& cResName, bool lPopup_) {
+    // A menu that had a native menu of its own gives it back first.
+    if (hMenu != 0 || !aMenuItems.empty()) End();
+    lSysMenu = false;
+    lPopup = lPopup_;
+    aMenuItems.clear();
+    hMenu = LOADMENU(GETRESOURCES(), cResName);
+    // A resource that cannot be loaded leaves no menu at all, not an empty popup.
+    if (hMenu == 0) return *this;
+    if (lPopup) {
+        const Handle copy = CREATEPOPUPMENU();
+        if (copy) MENUCLONE(copy, hMenu);
+        DESTROYMENU(hMenu);
+        hMenu = copy;
+        if (hMenu == 0) return *this;
+        if (std::shared_ptr<TMenu> self = shared_of(*this)) join_popup_list(self);
+    }
+    RESBUILD(*this);
+    return *this;
+}
+
+namespace {
+
+void resbuild(TMenu& oMenu, int depth) {
+    if (depth > 64) return;
+    std::shared_ptr<TMenu> self = shared_of(oMenu);
+    const int count = GETMITEMCOUNT(oMenu.hMenu);
+    for (int p = 0; p < count; ++p) {
+        const auto pos = static_cast<std::uint32_t>(p);
+        // An item with its defaults and the entry's id: no id is drawn from the pool.
+        auto item = std::make_shared<TMenuItem>();
+        const int state = GETMENUSTATE(oMenu.hMenu, pos, MF_BYPOSITION);
+        const Handle sub = GETSUBMENU(oMenu.hMenu, p);
+        item->nId = GETMITEMID(oMenu.hMenu, p);
+        item->cPrompt = GETMENUSTRING(oMenu.hMenu, pos, MF_BYPOSITION);
+        if (state >= 0 && (state & MF_SEPARATOR)) item->cPrompt.reset();
+        item->cMsg = "";
+        item->lChecked = state >= 0 && (state & MF_CHECKED);
+        item->lActive = state >= 0 && !(state & (MF_GRAYED | MF_DISABLED));
+        item->lBreak = state >= 0 && (state & MF_MENUBREAK);
+        item->hBitmap = 0;
+        item->lHelp = false;
+        item->oMenu = self;
+        item->cVarName = "oMItem" + std::to_string(item->nId);
+        oMenu.aMenuItems.push_back(item);
+        if (sub) {
+            auto submenu = std::make_shared<TMenu>();
+            submenu->hMenu = sub;
+            submenu->lSysMenu = false;
+            item->bAction = submenu;
+            join_popup_list(submenu);
+            resbuild(*submenu, depth + 1);
+        }
+    }
+}
+
+} // namespace
+
+void RESBUILD(TMenu& oMenu) {
+    resbuild(oMenu, 0);
 }
 
 } // namespace korvel

@@ -8,9 +8,11 @@
 #include "base/value.h"
 
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -130,6 +132,27 @@ public:
     int EveCount() const;
     virtual void Inspect() {}
     virtual void Refresh() {}
+    // Gives the item another command id (a record read back keeps its ids); the id it held goes
+    // back to the pool.
+    void _nId(int nNewId);
+
+    // Attaches behaviour to an entry of a menu read from a resource (see menu_resource.cpp):
+    // the item registered with nId in the menu takes the given values.
+    TMenuItem& ReDefine(Opt<std::string> cPrompt = std::nullopt,
+                        Opt<std::string> cMsg = std::nullopt, Opt<bool> lChecked = std::nullopt,
+                        Opt<bool> lActive = std::nullopt, MenuAction bAction = {},
+                        Opt<std::string> cBmpFile = std::nullopt,
+                        Opt<std::string> cResName = std::nullopt,
+                        std::shared_ptr<TMenu> oMenu = nullptr, MenuAction bAction2 = {},
+                        Opt<int> nId = std::nullopt, Opt<int> nVKState = std::nullopt,
+                        Opt<int> nVirtKey = std::nullopt, Opt<int> nHelpId = std::nullopt,
+                        Callback<TMenuItem&> bWhen = {});
+
+    // Persistence (classes/persist.h): the record of the members that differ from a fresh
+    // item's, reading one back (false, nothing changed, when invalid), the text form.
+    std::optional<std::string> Save();
+    bool Load(std::string_view cData);
+    std::string SaveToText(int nIndent = 0, const std::string& cVarName = {});
 
     // The command id the native menu knows the item by: its id, or for a submenu opener the
     // handle of the submenu when it was added.
@@ -212,6 +235,22 @@ public:
     void Destroy();
     void End();
 
+    // Builds the menu from the menu resource named cResName (a text, or an integer id) of the
+    // current resource module; a popup is a popup copy of it. A resource that cannot be loaded
+    // leaves hMenu 0 and no items.
+    TMenu& ReDefine(const Value& cResName, bool lPopup = false);
+    // The standard submenus, added to the menu being built (see menu_resource.cpp). AddHelp's
+    // first argument is a callback run by "&About...", or the about box's text.
+    void AddFile();
+    void AddEdit();
+    void AddHelp(const Value& xAbout = Value{}, Opt<std::string> cAboutTitle = std::nullopt);
+    void AddMdi();
+
+    // Persistence (classes/persist.h), as for TMenuItem.
+    std::optional<std::string> Save();
+    bool Load(std::string_view cData);
+    std::string SaveToText(int nIndent = 0);
+
     static std::shared_ptr<TMenuItem> oLastItem;
     static const std::vector<std::string>& aProperties();
     static const std::vector<std::vector<std::string>>& aEvents();
@@ -241,5 +280,20 @@ MENUADDITEM(Opt<std::string> cPrompt = std::nullopt, Opt<std::string> cMsg = std
 std::shared_ptr<TMenu> MENUEND();
 std::shared_ptr<TMenu> LASTMENU();
 Opt<int> LASTITEMPOS();
+
+// Builds the item objects of a menu whose hMenu is set, from its native entries (submenus
+// too). The items take the native ids; no id is drawn from the counter.
+void RESBUILD(TMenu& oMenu);
+// Appends copies of the source menu's entries (submenus copied too) to the target menu.
+void MENUCLONE(Handle hTarget, Handle hSource);
+// Whether the clipboard holds something to paste: the Edit submenu's Paste row asks it. By
+// default, whether the system clipboard holds a text or a bitmap; a program with data of its own
+// to paste installs its own test (an empty function puts the default back).
+void KvSetClipboardTest(std::function<bool()> fn);
+bool KvClipboardHasData();
+// Printer setup, called by the File submenu. The system has no printers of its own; a program
+// installs what setting one up does.
+void KvSetPrinterSetup(std::function<void()> fn);
+void PRINTERSETUP();
 
 } // namespace korvel

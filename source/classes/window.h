@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -463,6 +464,22 @@ public:
     // A property inspector's hook: the values a property offers (absent: none to offer).
     virtual Value Inspect(const std::string& cData = {}) { return {}; }
 
+    // ---- persistence (window_persist.cpp, classes/persist.h) -----------------------------
+    // The object record of the published properties that differ from a freshly built window's
+    // and of the events bound by name; nothing when a value is too long for the record.
+    std::optional<std::string> Save();
+    // Reads the count and property entries of a record (the part after the class name). The
+    // whole record is checked first; when it is invalid nothing changes and the answer is false.
+    bool Load(std::string_view cData);
+    // The record and 0x1A; the default name is cVarName without its first letter + ".kvo".
+    // True only when every byte was written and the file closed.
+    bool SaveFile(Opt<std::string> cFile = std::nullopt);
+    // A missing file is told with "File not found: " + name; answers whether the file was read
+    // into the window.
+    bool LoadFile(const std::string& cFile = "");
+    void ReadFile(const std::string&) {}
+    std::string SaveToText(int nIndent = 0);
+
     // ---- tooltips, help, focus navigation ------------------------------------------------
     void CheckToolTip();
     void ShowToolTip(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
@@ -520,12 +537,14 @@ enum class HelpRequest {
     Index, // the help file's index
     Topic, // a topic
     PopUp, // a context pop-up for a topic, at a window
+    Search, // the help's search for a topic
 };
 using HelpService = std::function<void(HelpRequest, int nTopic, Handle hWnd)>;
 void KvSetHelpService(HelpService fn);
 void HELPINDEX();
 void HELPTOPIC(int nTopic);
 void HELPPOPUP(int nTopic, Handle hWnd);
+void HELPSEARCH();
 
 // Timer messages run the action of the program's timer with that identifier; the timer list
 // installs the routine that finds it.

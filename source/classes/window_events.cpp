@@ -131,6 +131,10 @@ void HELPPOPUP(int nTopic, Handle hWnd) {
     if (events().help) events().help(HelpRequest::PopUp, nTopic, hWnd);
 }
 
+void HELPSEARCH() {
+    if (events().help) events().help(HelpRequest::Search, 0, 0);
+}
+
 void SETDROPINFO(Value uInfo) {
     events().drop_info = std::move(uInfo);
 }

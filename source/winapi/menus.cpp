@@ -1,6 +1,8 @@
 #include "winapi/menus.h"
 
 #include "platform/menu.h"
+#include "platform/menu_resource.h"
+#include "platform/window_system.h"
 
 #include <algorithm>
 
@@ -110,8 +112,14 @@ bool ISMENU(Handle h) {
     return pf::is_menu(h);
 }
 
-Handle LOADMENU(Handle, const Value&) {
-    return 0;
+Handle LOADMENU(Handle hInstance, const Value& cNameOrId) {
+    std::string name;
+    if (cNameOrId.IsText())
+        name = cNameOrId.AsText();
+    else if (cNameOrId.IsNumber() && cNameOrId.AsInt() >= 0)
+        name = "#" + std::to_string(cNameOrId.AsInt());
+    if (name.empty()) return 0;
+    return pf::load_menu(hInstance ? hInstance : pf::program_instance(), name);
 }
 
 bool SETMENU(Handle hWnd, Handle hMenu) {

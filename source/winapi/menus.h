@@ -79,7 +79,8 @@ int GETMITEMID(Handle hMenu, int nPos);
 Handle GETSUBMENU(Handle hMenu, int nPos);
 Handle GETSYSTEMMENU(Handle hWnd, bool lRevert);
 bool ISMENU(Handle h);
-// Menus kept as resources; this platform's resource modules hold none, so the answer is 0.
+// A menu resource of the module (0: the program's own), by name or integer id, built into a new
+// menu; 0 when there is none (see platform/menu_resource.h for the format).
 Handle LOADMENU(Handle hInstance, const Value& cNameOrId);
 bool SETMENU(Handle hWnd, Handle hMenu);
 void DRAWMENUBAR(Handle hWnd);

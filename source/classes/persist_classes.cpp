@@ -1,0 +1,664 @@
+// The framework's classes as the persistence sees them: the property tables, defaults and
+// factories of windows, controls, list boxes, buttons, brushes, fonts, menus and menu items;
+// the bindable methods of windows; and the classes' Save, Load and SaveToText.
+#include "classes/brush.h"
+#include "classes/button.h"
+#include "classes/control.h"
+#include "classes/font.h"
+#include "classes/listbox.h"
+#include "classes/menu.h"
+#include "classes/persist.h"
+#include "classes/window.h"
+#include "function/resources.h"
+#include "winapi/gdiobj.h"
+#include "winapi/msgbox.h"
+
+#include <filesystem>
+
+namespace korvel {
+
+namespace {
+
+template <class T> T& as(TObject& o) {
+    return dynamic_cast<T&>(o);
+}
+
+template <class T> Value opt(const Opt<T>& v) {
+    return v ? Value(*v) : Value{};
+}
+
+int to_int(const Value& v) {
+    return static_cast<int>(v.AsInt());
+}
+
+Color to_color(const Value& v) {
+    return static_cast<Color>(v.AsInt());
+}
+
+Opt<std::string> opt_text(const Value& v) {
+    if (v.IsText()) return v.AsText();
+    return std::nullopt;
+}
+
+// A callback member as a value: a stand-in callable, so that it is written as a callback ("B")
+// and never compares equal to a default.
+Value callback_value(bool lSet) {
+    if (!lSet) return Value{};
+    return Value(ValueFn([](const ValueList&) { return Value{}; }));
+}
+
+PropertySlot text_slot(std::function<Value(TObject&)> get,
+                       std::function<void(TObject&, const Value&)> set) {
+    return {PropKind::Text, {}, std::move(get), std::move(set)};
+}
+
+PropertySlot slot_of(PropKind kind, std::function<Value(TObject&)> get,
+                     std::function<void(TObject&, const Value&)> set, std::string cClass = {}) {
+    return {kind, std::move(cClass), std::move(get), std::move(set)};
+}
+
+// The window an event of a window is sent to: its parent when it has one, else itself.
+std::shared_ptr<TWindow> event_target(const std::weak_ptr<TWindow>& w) {
+    std::shared_ptr<TWindow> self = w.lock();
+    if (!self) return nullptr;
+    if (std::shared_ptr<TWindow> parent = self->oWnd.lock()) return parent;
+    return self;
+}
+
+std::weak_ptr<TWindow> weak_window(TObject& o) {
+    return std::dynamic_pointer_cast<TWindow>(o.weak_from_this().lock());
+}
+
+Value send_to(const std::weak_ptr<TWindow>& w, const std::string& cMethod, const ValueList& args) {
+    std::shared_ptr<TWindow> target = event_target(w);
+    if (!target) return Value{};
+    return KvSendMethod(*target, cMethod, args);
+}
+
+// ---- windows ---------------------------------------------------------------------------------
+
+// What a window built with New() and no arguments has (see TWindow::New and GetFont), without
+// building one.
+std::shared_ptr<TFont> default_window_font() {
+    static std::shared_ptr<TFont> f = [] {
+        auto o = std::make_shared<TFont>();
+        o->cFaceName = GETSYSFONT();
+        o->nInpHeight = -12;
+        o->nInpWidth = 0;
+        o->nEscapement = 0;
+        o->nOrientation = 0;
+        o->nWeight = 0;
+        o->nCharSet = 0;
+        o->nOutPrecision = 0;
+        o->nClipPrecision = 0;
+        o->nQuality = 0;
+        o->nPitchFamily = 0;
+        return o;
+    }();
+    return f;
+}
+
+std::map<std::string, Value> window_defaults(const TObject&) {
+    // Character cells of 16 x 8 pixels: rows 2 to 20, columns 2 to 70.
+    const int top = 2 * 16, left = 2 * 8, bottom = 20 * 16, right = 70 * 8;
+    return {{"cTitle", Value("")},
+            {"nClrText", Value(GETSYSCOLOR(8))},
+            {"nClrPane", Value(GETSYSCOLOR(5))},
+            {"nTop", Value(top)},
+            {"nLeft", Value(left)},
+            {"nWidth", Value(right - left + 1)},
+            {"nHeight", Value(bottom - top + 1)},
+            {"oFont", Value(default_window_font())}};
+}
+
+void place(TWindow& w, Opt<int> nTop, Opt<int> nLeft) {
+    if (nTop) w.nTop = *nTop;
+    if (nLeft) w.nLeft = *nLeft;
+    if (w.hWnd) w.Move(w.nTop, w.nLeft);
+}
+
+std::map<std::string, PropertySlot> window_slots() {
+    std::map<std::string, PropertySlot> s;
+    s["cTitle"] = text_slot(
+        [](TObject& o) {
+            auto& w = as<TWindow>(o);
+            return Value(w.hWnd ? w.GetText() : w.cCaption.value_or(""));
+        },
+        [](TObject& o, const Value& v) { as<TWindow>(o).cTitle(v.AsText()); });
+    s["cVarName"] =
+        text_slot([](TObject& o) { return opt(as<TWindow>(o).cVarName); },
+                  [](TObject& o, const Value& v) { as<TWindow>(o).cVarName = opt_text(v); });
+    s["nClrText"] = slot_of(
+        PropKind::Color, [](TObject& o) { return opt(as<TWindow>(o).nClrText); },
+        [](TObject& o, const Value& v) { as<TWindow>(o).nClrText = to_color(v); });
+    // The background colour brings the brush along, so the window paints what it was loaded
+    // with.
+    s["nClrPane"] = slot_of(
+        PropKind::Color, [](TObject& o) { return opt(as<TWindow>(o).nClrPane); },
+        [](TObject& o, const Value& v) { as<TWindow>(o).SetColor(std::nullopt, to_color(v)); });
+    s["bClrGrad"] = slot_of(
+        PropKind::Any, [](TObject& o) { return callback_value(bool(as<TWindow>(o).bClrGrad)); },
+        nullptr);
+    // The position moves the native window too: a value only stored would be overwritten by
+    // the window's real position at its next move or size change.
+    s["nTop"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nTop); },
+        [](TObject& o, const Value& v) { place(as<TWindow>(o), to_int(v), std::nullopt); });
+    s["nLeft"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nLeft); },
+        [](TObject& o, const Value& v) { place(as<TWindow>(o), std::nullopt, to_int(v)); });
+    s["nWidth"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nWidth()); },
+        [](TObject& o, const Value& v) { as<TWindow>(o).nWidth(to_int(v)); });
+    s["nHeight"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nHeight()); },
+        [](TObject& o, const Value& v) { as<TWindow>(o).nHeight(to_int(v)); });
+    s["Cargo"] = slot_of(
+        PropKind::Any, [](TObject& o) { return as<TWindow>(o).Cargo; },
+        [](TObject& o, const Value& v) { as<TWindow>(o).Cargo = v; });
+    s["oMenu"] = slot_of(
+        PropKind::Object, [](TObject& o) { return Value(as<TWindow>(o).oMenu); },
+        [](TObject& o, const Value& v) {
+            auto& w = as<TWindow>(o);
+            auto menu = std::dynamic_pointer_cast<TMenu>(v.AsObject());
+            // The window owns its menu: the one a loaded menu replaces is ended.
+            std::shared_ptr<TMenu> old = w.oMenu;
+            w.SetMenu(menu);
+            if (old && old != menu) old->End();
+        },
+        "TMENU");
+    s["oFont"] = slot_of(
+        PropKind::Object, [](TObject& o) { return Value(as<TWindow>(o).oFont); },
+        [](TObject& o, const Value& v) {
+            auto font = std::dynamic_pointer_cast<TFont>(v.AsObject());
+            if (!font) return;
+            // The window takes its own share and gives back the old one; the share the
+            // reading made is given back here.
+            as<TWindow>(o).SetFont(font);
+            font->End();
+        },
+        "TFONT");
+    return s;
+}
+
+using Setter = std::function<void(TWindow&, const std::weak_ptr<TWindow>&, const std::string&)>;
+
+EventSlot window_event(Setter bind, std::function<bool(TWindow&)> isSet) {
+    EventSlot e;
+    e.bind = [bind = std::move(bind)](TObject& o, const std::string& m) {
+        bind(as<TWindow>(o), weak_window(o), m);
+    };
+    e.isSet = [isSet = std::move(isSet)](TObject& o) { return isSet(as<TWindow>(o)); };
+    return e;
+}
+
+std::map<std::string, EventSlot> window_events() {
+    std::map<std::string, EventSlot> e;
+    e["OnClick"] = window_event(
+        [](TWindow& w, const std::weak_ptr<TWindow>& wk, const std::string& m) {
+            w.OnClick = [wk, m](int r, int c, int k) { return send_to(wk, m, {r, c, k}); };
+        },
+        [](TWindow& w) { return bool(w.OnClick); });
+    e["OnMouseMove"] = window_event(
+        [](TWindow& w, const std::weak_ptr<TWindow>& wk, const std::string& m) {
+            w.OnMouseMove = [wk, m](TWindow&, int r, int c, int k) {
+                return send_to(wk, m, {r, c, k});
+            };
+        },
+        [](TWindow& w) { return bool(w.OnMouseMove); });
+    e["OnKeyDown"] = window_event(
+        [](TWindow& w, const std::weak_ptr<TWindow>& wk, const std::string& m) {
+            w.OnKeyDown = [wk, m](TWindow&, int k, std::int64_t f) {
+                return send_to(wk, m, {k, f});
+            };
+        },
+        [](TWindow& w) { return bool(w.OnKeyDown); });
+    e["OnMove"] = window_event(
+        [](TWindow& w, const std::weak_ptr<TWindow>& wk, const std::string& m) {
+            w.OnMove = [wk, m](TWindow&) { return send_to(wk, m, {}); };
+        },
+        [](TWindow& w) { return bool(w.OnMove); });
+    e["OnPaint"] = window_event(
+        [](TWindow& w, const std::weak_ptr<TWindow>& wk, const std::string& m) {
+            w.OnPaint = [wk, m](TWindow&) { return send_to(wk, m, {}); };
+        },
+        [](TWindow& w) { return bool(w.OnPaint); });
+    e["OnResize"] = window_event(
+        [](TWindow& w, const std::weak_ptr<TWindow>& wk, const std::string& m) {
+            w.OnResize = [wk, m](TWindow&) { return send_to(wk, m, {}); };
+        },
+        [](TWindow& w) { return bool(w.OnResize); });
+    return e;
+}
+
+PersistClass window_class() {
+    PersistClass c;
+    c.cName = "TWINDOW";
+    c.properties = [](const TObject& o) { return dynamic_cast<const TWindow&>(o).aProperties(); };
+    c.events = [](const TObject& o) { return dynamic_cast<const TWindow&>(o).aEvents(); };
+    c.slots = window_slots();
+    c.eventSlots = window_events();
+    c.defaults = window_defaults;
+    c.make = [] {
+        auto w = std::make_shared<TWindow>();
+        w->New();
+        return std::shared_ptr<TObject>(w);
+    };
+    c.hasParent = [](TObject& o) { return bool(as<TWindow>(o).oWnd); };
+    return c;
+}
+
+// Controls: the window's table with the control's own properties. A control needs a parent to
+// exist, so records never make one; their properties are read into controls the program made.
+PersistClass control_class() {
+    PersistClass c = window_class();
+    c.cName = "TCONTROL";
+    c.make = nullptr;
+    c.defaults = [](const TObject&) { return std::map<std::string, Value>{}; };
+    c.slots["l3D"] = slot_of(
+        PropKind::Logical, [](TObject& o) { return Value(as<TControl>(o).l3D()); },
+        [](TObject& o, const Value& v) { as<TControl>(o).l3D(v.AsLogical()); });
+    c.slots["nAlign"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TControl>(o).nAlign()); },
+        [](TObject& o, const Value& v) { as<TControl>(o).nAlign(to_int(v)); });
+    return c;
+}
+
+PersistClass listbox_class() {
+    PersistClass c = control_class();
+    c.cName = "TLISTBOX";
+    // The items as texts; a list read back refills the native list.
+    c.slots["aItems"] = slot_of(
+        PropKind::List,
+        [](TObject& o) {
+            ValueList l;
+            for (const std::string& s : as<TListBox>(o).aItems)
+                l.emplace_back(s);
+            return Value(std::move(l));
+        },
+        [](TObject& o, const Value& v) {
+            std::vector<std::string> items;
+            for (const Value& e : v.AsList())
+                items.push_back(CVALTOCHAR(e));
+            as<TListBox>(o).SetItems(std::move(items));
+        });
+    return c;
+}
+
+PersistClass button_class() {
+    PersistClass c = control_class();
+    c.cName = "TBUTTON";
+    EventSlot click;
+    click.bind = [](TObject& o, const std::string& m) {
+        std::weak_ptr<TWindow> wk = weak_window(o);
+        as<TButton>(o).OnClick = [wk, m](TButton& b) {
+            return send_to(wk, m, {Value(b.SharedAs<TButton>())});
+        };
+    };
+    click.isSet = [](TObject& o) { return bool(as<TButton>(o).OnClick); };
+    c.eventSlots = {{"OnClick", click}};
+    return c;
+}
+
+// ---- brushes and fonts -------------------------------------------------------------------------
+
+PersistClass brush_class() {
+    PersistClass c;
+    c.cName = "TBRUSH";
+    c.properties = [](const TObject&) { return TBrush::aProperties(); };
+    c.textStyle = TextStyle::Value;
+    c.cTextVarName = "oBrush";
+    c.slots["cStyle"] = text_slot([](TObject& o) { return opt(as<TBrush>(o).cStyle); },
+                                  [](TObject&, const Value&) {});
+    c.slots["cBmpFile"] = text_slot([](TObject& o) { return opt(as<TBrush>(o).cBmpFile); },
+                                    [](TObject&, const Value&) {});
+    c.slots["cBmpRes"] = text_slot([](TObject& o) { return opt(as<TBrush>(o).cBmpRes); },
+                                   [](TObject&, const Value&) {});
+    c.slots["nRGBColor"] = slot_of(
+        PropKind::Color, [](TObject& o) { return opt(as<TBrush>(o).nRGBColor); },
+        [](TObject&, const Value&) {});
+    // Whether the brush is a stock one follows from the others: written, never read back.
+    c.slots["lSystem"] = slot_of(
+        PropKind::Logical, [](TObject& o) { return Value(as<TBrush>(o).lSystem); }, nullptr);
+    c.defaults = [](const TObject&) {
+        return std::map<std::string, Value>{{"lSystem", Value(false)}};
+    };
+    c.obtain = [](const std::map<std::string, Value>& a) -> std::shared_ptr<TObject> {
+        auto get = [&](const char* n) {
+            auto it = a.find(n);
+            return it == a.end() ? Value{} : it->second;
+        };
+        Opt<Color> color;
+        if (Value v = get("nRGBColor"); v.IsNumber()) color = to_color(v);
+        return TBrush::New(opt_text(get("cStyle")), color, opt_text(get("cBmpFile")),
+                           opt_text(get("cBmpRes")));
+    };
+    return c;
+}
+
+// The font's published properties and, after them, the rest of what describes a font: a font
+// read back is the same font, size included.
+const std::vector<std::string>& font_saved_properties() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n = TFont::aProperties();
+        for (const char* extra : {"nInpHeight", "nInpWidth", "nEscapement", "nOutPrecision",
+                                  "nClipPrecision", "nQuality", "nPitchFamily"})
+            n.emplace_back(extra);
+        return n;
+    }();
+    return names;
+}
+
+// The attributes of a font made with New() and no arguments: the stock system font, for which
+// nothing is created or cached.
+std::map<std::string, Value> font_defaults() {
+    std::shared_ptr<TFont> fresh = TFont::New();
+    std::map<std::string, Value> d;
+    const PersistClass* self = KvFindClass("TFONT");
+    for (const auto& [name, slot] : self->slots)
+        d[name] = slot.get(*fresh);
+    fresh->End();
+    return d;
+}
+
+PersistClass font_class() {
+    PersistClass c;
+    c.cName = "TFONT";
+    c.properties = [](const TObject&) { return font_saved_properties(); };
+    c.textStyle = TextStyle::Value;
+    c.cTextVarName = "oFont";
+    auto nop = [](TObject&, const Value&) {};
+    c.slots["cFaceName"] = text_slot([](TObject& o) { return Value(as<TFont>(o).cFaceName); }, nop);
+    auto flag = [&](bool TFont::*m) {
+        return slot_of(
+            PropKind::Logical, [m](TObject& o) { return Value(as<TFont>(o).*m); }, nop);
+    };
+    c.slots["lBold"] = flag(&TFont::lBold);
+    c.slots["lItalic"] = flag(&TFont::lItalic);
+    c.slots["lUnderline"] = flag(&TFont::lUnderline);
+    c.slots["lStrikeOut"] = flag(&TFont::lStrikeOut);
+    auto number = [&](Opt<int> TFont::*m) {
+        return slot_of(
+            PropKind::Integer, [m](TObject& o) { return opt(as<TFont>(o).*m); }, nop);
+    };
+    c.slots["nOrientation"] = number(&TFont::nOrientation);
+    c.slots["nWeight"] = number(&TFont::nWeight);
+    c.slots["nCharSet"] = number(&TFont::nCharSet);
+    c.slots["nInpHeight"] = number(&TFont::nInpHeight);
+    c.slots["nInpWidth"] = number(&TFont::nInpWidth);
+    c.slots["nEscapement"] = number(&TFont::nEscapement);
+    c.slots["nOutPrecision"] = number(&TFont::nOutPrecision);
+    c.slots["nClipPrecision"] = number(&TFont::nClipPrecision);
+    c.slots["nQuality"] = number(&TFont::nQuality);
+    c.slots["nPitchFamily"] = number(&TFont::nPitchFamily);
+    // An old name of a member no font has any more: accepted and ignored.
+    c.renamed = {{"n_Style", ""}};
+    c.defaults = [](const TObject&) { return font_defaults(); };
+    c.obtain = [](const std::map<std::string, Value>& read) -> std::shared_ptr<TObject> {
+        // What the record leaves out is what it left out because it was the default.
+        std::map<std::string, Value> a = font_defaults();
+        for (const auto& [name, v] : read)
+            a[name] = v;
+        auto get = [&](const char* n) {
+            auto it = a.find(n);
+            return it == a.end() ? Value{} : it->second;
+        };
+        auto num = [&](const char* n) -> Opt<int> {
+            Value v = get(n);
+            if (!v.IsNumber()) return std::nullopt;
+            return to_int(v);
+        };
+        auto flag = [&](const char* n) -> Opt<bool> {
+            Value v = get(n);
+            if (!v.IsLogical()) return std::nullopt;
+            return v.AsLogical();
+        };
+        return TFont::New(opt_text(get("cFaceName")), num("nInpWidth"), num("nInpHeight"), false,
+                          flag("lBold"), num("nEscapement"), num("nOrientation"), num("nWeight"),
+                          flag("lItalic"), flag("lUnderline"), flag("lStrikeOut"), num("nCharSet"),
+                          num("nOutPrecision"), num("nClipPrecision"), num("nQuality"), nullptr,
+                          num("nPitchFamily"));
+    };
+    return c;
+}
+
+// ---- menus -----------------------------------------------------------------------------------
+
+PersistClass menu_class() {
+    PersistClass c;
+    c.cName = "TMENU";
+    c.properties = [](const TObject&) { return TMenu::aProperties(); };
+    c.events = [](const TObject&) { return TMenu::aEvents(); };
+    c.textStyle = TextStyle::Menu;
+    c.slots["aItems"] = slot_of(
+        PropKind::List,
+        [](TObject& o) {
+            ValueList l;
+            for (const auto& item : as<TMenu>(o).aMenuItems)
+                l.emplace_back(item);
+            return Value(std::move(l));
+        },
+        [](TObject& o, const Value& v) {
+            std::vector<std::shared_ptr<TMenuItem>> items;
+            for (const Value& e : v.AsList())
+                if (auto item = std::dynamic_pointer_cast<TMenuItem>(e.AsObject()))
+                    items.push_back(item);
+            as<TMenu>(o)._aItems(items);
+        });
+    c.slots["cVarName"] =
+        text_slot([](TObject& o) { return opt(as<TMenu>(o).cVarName); },
+                  [](TObject& o, const Value& v) { as<TMenu>(o).cVarName = opt_text(v); });
+    EventSlot init;
+    init.bind = [](TObject& o, const std::string& m) {
+        std::weak_ptr<TObject> wk = o.weak_from_this();
+        as<TMenu>(o).OnInit = Value(ValueFn([wk, m](const ValueList& args) {
+            std::shared_ptr<TObject> self = wk.lock();
+            return self ? KvSendMethod(*self, m, args) : Value{};
+        }));
+    };
+    init.isSet = [](TObject& o) { return !as<TMenu>(o).OnInit.IsAbsent(); };
+    c.eventSlots = {{"OnInit", init}};
+    c.defaults = [](const TObject&) {
+        return std::map<std::string, Value>{{"aItems", Value(ValueList{})}};
+    };
+    c.make = [] { return std::shared_ptr<TObject>(TMenu::New()); };
+    return c;
+}
+
+PersistClass menu_item_class() {
+    PersistClass c;
+    c.cName = "TMENUITEM";
+    c.properties = [](const TObject&) { return TMenuItem::aProperties(); };
+    c.events = [](const TObject&) { return TMenuItem::aEvents(); };
+    c.textStyle = TextStyle::Menu;
+    c.slots["cCaption"] =
+        text_slot([](TObject& o) { return Value(as<TMenuItem>(o).cCaption()); },
+                  [](TObject& o, const Value& v) { as<TMenuItem>(o).SetPrompt(v.AsText()); });
+    c.slots["cMsg"] =
+        text_slot([](TObject& o) { return opt(as<TMenuItem>(o).cMsg); },
+                  [](TObject& o, const Value& v) { as<TMenuItem>(o).cMsg = opt_text(v); });
+    c.slots["cVarName"] =
+        text_slot([](TObject& o) { return Value(as<TMenuItem>(o).cVarName); },
+                  [](TObject& o, const Value& v) { as<TMenuItem>(o).cVarName = v.AsText(); });
+    auto flag = [](bool TMenuItem::*m) {
+        return slot_of(
+            PropKind::Logical, [m](TObject& o) { return Value(as<TMenuItem>(o).*m); },
+            [m](TObject& o, const Value& v) { as<TMenuItem>(o).*m = v.AsLogical(); });
+    };
+    c.slots["lActive"] = flag(&TMenuItem::lActive);
+    c.slots["lBreak"] = flag(&TMenuItem::lBreak);
+    c.slots["lChecked"] = flag(&TMenuItem::lChecked);
+    // A submenu is written as its menu's record; an action callback as a callback (not read
+    // back).
+    c.slots["bAction"] = slot_of(
+        PropKind::Object,
+        [](TObject& o) {
+            const MenuAction& a = as<TMenuItem>(o).bAction;
+            if (a.IsMenu()) return Value(a.AsMenu());
+            return callback_value(a.IsCallback());
+        },
+        [](TObject& o, const Value& v) {
+            if (auto menu = std::dynamic_pointer_cast<TMenu>(v.AsObject()))
+                as<TMenuItem>(o).bAction = menu;
+        },
+        "TMENU");
+    c.slots["nId"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TMenuItem>(o).nId); },
+        [](TObject& o, const Value& v) { as<TMenuItem>(o)._nId(to_int(v)); });
+    EventSlot activate;
+    activate.bind = [](TObject& o, const std::string& m) {
+        as<TMenuItem>(o).OnActivate = [m](TMenuItem& item) { return KvSendMethod(item, m, {}); };
+    };
+    activate.isSet = [](TObject& o) { return bool(as<TMenuItem>(o).OnActivate); };
+    EventSlot click;
+    click.bind = [](TObject& o, const std::string& m) {
+        as<TMenuItem>(o).OnClick = [m](std::shared_ptr<TWindow> w, TMenuItem& item) {
+            if (!w) return Value{};
+            return KvSendMethod(*w, m, {Value(item.SharedAs<TMenuItem>())});
+        };
+    };
+    click.isSet = [](TObject& o) { return bool(as<TMenuItem>(o).OnClick); };
+    c.eventSlots = {{"OnActivate", activate}, {"OnClick", click}};
+    c.defaults = [](const TObject& o) {
+        const auto& item = dynamic_cast<const TMenuItem&>(o);
+        return std::map<std::string, Value>{
+            {"cCaption", Value("")},
+            {"cVarName", Value("oMItem" + std::to_string(item.nId))},
+            {"lActive", Value(true)},
+            {"lBreak", Value(false)},
+            {"lChecked", Value(false)}};
+    };
+    c.make = [] { return std::shared_ptr<TObject>(TMenuItem::New()); };
+    return c;
+}
+
+// ---- methods that events and the standard submenus call by name --------------------------------
+
+template <class F> BoundMethod window_method(F f) {
+    return [f](TObject& o, const ValueList&) -> Value {
+        if (auto* w = dynamic_cast<TWindow*>(&o)) return f(*w);
+        return Value{};
+    };
+}
+
+void register_window_methods() {
+    KvRegisterMethod("End", window_method([](TWindow& w) { return Value(w.End()); }));
+    KvRegisterMethod("UnDo", window_method([](TWindow& w) { return w.UnDo(); }));
+    KvRegisterMethod("ReDo", window_method([](TWindow& w) { return w.ReDo(); }));
+    KvRegisterMethod("Cut", window_method([](TWindow& w) { return w.Cut(); }));
+    KvRegisterMethod("Copy", window_method([](TWindow& w) { return w.Copy(); }));
+    KvRegisterMethod("Paste", window_method([](TWindow& w) { return w.Paste(); }));
+    KvRegisterMethod("Delete", window_method([](TWindow& w) { return w.Delete(); }));
+    KvRegisterMethod("SelectAll", window_method([](TWindow& w) { return w.SelectAll(); }));
+    KvRegisterMethod("Find", window_method([](TWindow& w) { return w.Find(); }));
+    KvRegisterMethod("FindNext", window_method([](TWindow& w) { return w.FindNext(); }));
+    KvRegisterMethod("Replace", window_method([](TWindow& w) { return w.Replace(); }));
+    KvRegisterMethod("Properties", window_method([](TWindow& w) { return w.Properties(); }));
+    KvRegisterMethod("Print", window_method([](TWindow& w) { return w.Print(); }));
+    KvRegisterMethod("Refresh", window_method([](TWindow& w) {
+                         w.Refresh();
+                         return Value{};
+                     }));
+    KvRegisterMethod("Show", window_method([](TWindow& w) {
+                         w.Show();
+                         return Value{};
+                     }));
+    KvRegisterMethod("Hide", window_method([](TWindow& w) {
+                         w.Hide();
+                         return Value{};
+                     }));
+}
+
+} // namespace
+
+void KvRegisterBuiltinClasses() {
+    KvRegisterClass(window_class());
+    KvRegisterClass(control_class());
+    KvRegisterClass(listbox_class());
+    KvRegisterClass(button_class());
+    KvRegisterClass(brush_class());
+    KvRegisterClass(font_class());
+    KvRegisterClass(menu_class());
+    KvRegisterClass(menu_item_class());
+    register_window_methods();
+}
+
+// ---- the classes' own methods -------------------------------------------------------------------
+
+std::optional<std::string> TWindow::Save() {
+    return KvSaveObject(*this);
+}
+
+bool TWindow::Load(std::string_view cData) {
+    return KvLoadObject(*this, cData);
+}
+
+bool TWindow::SaveFile(Opt<std::string> cFile) {
+    std::string name = cFile.value_or("");
+    if (!cFile && cVarName && cVarName->size() > 1) name = cVarName->substr(1) + ".kvo";
+    if (name.empty()) return false;
+    return KvSaveObjectFile(*this, name);
+}
+
+bool TWindow::LoadFile(const std::string& cFile) {
+    std::error_code ec;
+    if (cFile.empty() || !std::filesystem::is_regular_file(cFile, ec)) {
+        MSGSTOP("File not found: " + cFile);
+        return false;
+    }
+    return KvLoadObjectFile(*this, cFile);
+}
+
+std::string TWindow::SaveToText(int nIndent) {
+    return KvSaveObjectText(*this, nIndent);
+}
+
+std::optional<std::string> TBrush::Save() {
+    return KvSaveObject(*this);
+}
+
+std::shared_ptr<TBrush> TBrush::Load(std::string_view cData) {
+    return std::dynamic_pointer_cast<TBrush>(KvReadObject("TBRUSH", cData));
+}
+
+std::string TBrush::SaveToText(int nIndent) {
+    return KvSaveObjectText(*this, nIndent);
+}
+
+std::optional<std::string> TFont::Save() {
+    return KvSaveObject(*this);
+}
+
+std::shared_ptr<TFont> TFont::Load(std::string_view cData) {
+    return std::dynamic_pointer_cast<TFont>(KvReadObject("TFONT", cData));
+}
+
+std::string TFont::SaveToText(int nIndent) {
+    return KvSaveObjectText(*this, nIndent);
+}
+
+std::optional<std::string> TMenu::Save() {
+    return KvSaveObject(*this);
+}
+
+bool TMenu::Load(std::string_view cData) {
+    return KvLoadObject(*this, cData);
+}
+
+std::string TMenu::SaveToText(int nIndent) {
+    return KvSaveObjectText(*this, nIndent);
+}
+
+std::optional<std::string> TMenuItem::Save() {
+    return KvSaveObject(*this);
+}
+
+bool TMenuItem::Load(std::string_view cData) {
+    return KvLoadObject(*this, cData);
+}
+
+std::string TMenuItem::SaveToText(int nIndent, const std::string& cName) {
+    return KvSaveObjectText(*this, nIndent, cName.empty() ? cVarName : cName);
+}
+
+} // namespace korvel
