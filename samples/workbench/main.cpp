@@ -1,0 +1,510 @@
+// workbench: a small application that uses the framework the way its users do. A main window
+// with a menu bar made of the standard submenus (File, Edit, Help) and a Tools menu, a message
+// bar (a blinking "Ready" light, the keys, the date and the clock) and a three-page folder:
+//   Notes    a text and a button that turns it to upper case
+//   Scroll   a scroll bar whose position is shown beside it
+//   Picture  a scrollable, zoomable picture
+// Edit > Copy / Paste move the page's text (or the picture) through the clipboard; File > Save
+// layout / Open layout write the window (its menu, brush and font) to a property file and read it
+// back; Help > About shows the about box; Tools > Fail runs an action that fails on its first
+// run (the error dialog, "Error.log"). Changes to the notes or the value are asked about when the
+// window closes (Yes keeps them, No drops them, Cancel keeps the window open).
+//
+// Settings (window place and size, selected tab, hidden tabs, zoom, the kept notes and value)
+// live in workbench.ini beside the program; they are written when the window closes and read at
+// the next start.
+//
+// Command line (besides --headless, --snapshot FILE, --replay FILE):
+//   --settings FILE   the settings file instead of workbench.ini beside the program
+//   --layout FILE     the layout file of Save layout / Open layout (default: workbench.kvo
+//                     beside the settings file)
+// At the end it prints one line of what was done, for scripts to check.
+// Exit codes: 0 after a normal end, 1 when the user quit from the error dialog (or the display or
+// a picture failed), 2 for a bad command line or script.
+#include "classes/button.h"
+#include "classes/clipboard.h"
+#include "classes/folderex.h"
+#include "classes/ini.h"
+#include "classes/menu.h"
+#include "classes/persist.h"
+#include "classes/say.h"
+#include "classes/scrollbar.h"
+#include "classes/window.h"
+#include "function/resources.h"
+#include "winapi/app.h"
+#include "winapi/automation.h"
+#include "winapi/gdiobj.h"
+#include "winapi/msgbox.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+using namespace korvel;
+
+namespace {
+
+constexpr int kTabNotes = 1, kTabScroll = 2, kTabPicture = 3;
+constexpr int kTabs = 3;
+constexpr int kZoomMax = 8;
+// The answers of the Yes/No/Cancel box.
+constexpr int kStyleYesNoCancel = 0x03 | 0x20, kIdYes = 6, kIdNo = 7;
+constexpr int kCtrl = 8, kShift = 4;
+
+const Color kColours[] = {NRGB(236, 233, 216), NRGB(200, 220, 255), NRGB(220, 255, 200)};
+
+// ---- what the program holds and did ---------------------------------------------------------
+
+struct Counts {
+    int copies = 0, pastes = 0, saved = 0, opened = 0, abouts = 0;
+    int fail_calls = 0, fail_done = 0, blinks = 0;
+};
+
+struct Workbench {
+    std::string cIniFile, cLayoutFile;
+    std::shared_ptr<TIni> oIni;
+    std::shared_ptr<TWindow> oWnd;
+    std::shared_ptr<TFolderEx> oFolder;
+    std::shared_ptr<TSay> oNotes, oValue, oZoom;
+    std::shared_ptr<TScrollBar> oBar;
+    std::string cNotes = "Nothing pasted yet.";
+    int nValue = 0;
+    int nZoom = 1;
+    int nColour = 0;
+    bool lChanged = false; // notes or value changed since the start
+    Counts n;
+};
+Workbench g;
+
+std::string value_text() {
+    return "Value: " + std::to_string(g.nValue);
+}
+std::string zoom_text() {
+    return "Zoom: " + std::to_string(g.nZoom) + "x";
+}
+
+void status(const std::string& cText) {
+    if (g.oWnd) g.oWnd->SetMsg(cText);
+}
+
+void set_notes(const std::string& cText) {
+    g.cNotes = cText;
+    if (g.oNotes) g.oNotes->SetText(cText);
+}
+
+void set_value(int nValue) {
+    g.nValue = std::clamp(nValue, 0, 100);
+    if (g.oBar && g.oBar->GetPos() != g.nValue) g.oBar->SetPos(g.nValue);
+    if (g.oValue) g.oValue->SetText(value_text());
+}
+
+void set_zoom(int nZoom) {
+    g.nZoom = std::clamp(nZoom, 1, kZoomMax);
+    if (g.oZoom) g.oZoom->SetText(zoom_text());
+}
+
+int selected_tab() {
+    return g.oFolder ? g.oFolder->nOption : kTabNotes;
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+std::string beside_program(const std::string& cName) {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? cName : (exe.parent_path() / cName).string();
+}
+
+// "2,3" -> {2, 3}: the tab numbers in range, anything else left out.
+std::vector<int> parse_tabs(const std::string& cList) {
+    std::vector<int> tabs;
+    std::stringstream in(cList);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        int n = 0;
+        const char* end = part.data() + part.size();
+        if (std::from_chars(part.data(), end, n).ptr == end && n >= 1 && n <= kTabs)
+            tabs.push_back(n);
+    }
+    return tabs;
+}
+
+// Places the window, the folder and the document as the settings file says.
+void restore_settings() {
+    TIni& ini = *g.oIni;
+    TWindow& w = *g.oWnd;
+    const TRect here = w.GetRect();
+    const int nTop = ini.Get("Window", "Top", here.nTop).AsInt();
+    const int nLeft = ini.Get("Window", "Left", here.nLeft).AsInt();
+    const int nWidth = ini.Get("Window", "Width", w.nWidth()).AsInt();
+    const int nHeight = ini.Get("Window", "Height", w.nHeight()).AsInt();
+    if (nWidth >= 200 && nHeight >= 150 && nWidth <= 4096 && nHeight <= 4096)
+        w.Move(nTop, nLeft, nWidth, nHeight);
+    set_zoom(static_cast<int>(ini.Get("Picture", "Zoom", 1).AsInt()));
+    set_notes(ini.Get("Document", "Notes", g.cNotes).AsText());
+    set_value(static_cast<int>(ini.Get("Document", "Value", 0).AsInt()));
+    for (int n : parse_tabs(ini.Get("Folder", "Hidden", std::string()).AsText()))
+        g.oFolder->HideTab(n); // the folder keeps its last visible tab
+    const int nTab = static_cast<int>(ini.Get("Folder", "Tab", kTabNotes).AsInt());
+    if (nTab >= 1 && nTab <= kTabs && g.oFolder->aVisible[static_cast<std::size_t>(nTab - 1)])
+        g.oFolder->SetOption(nTab);
+}
+
+void write_settings(bool lDocument) {
+    TIni& ini = *g.oIni;
+    TWindow& w = *g.oWnd;
+    const TRect r = w.GetRect();
+    ini.Set("Window", "Top", r.nTop);
+    ini.Set("Window", "Left", r.nLeft);
+    ini.Set("Window", "Width", w.nWidth());
+    ini.Set("Window", "Height", w.nHeight());
+    ini.Set("Folder", "Tab", selected_tab());
+    std::string hidden;
+    for (int i = 1; i <= kTabs; ++i)
+        if (!g.oFolder->aVisible[static_cast<std::size_t>(i - 1)])
+            hidden += (hidden.empty() ? "" : ",") + std::to_string(i);
+    ini.Set("Folder", "Hidden", hidden);
+    ini.Set("Picture", "Zoom", g.nZoom);
+    if (lDocument) {
+        ini.Set("Document", "Notes", g.cNotes);
+        ini.Set("Document", "Value", g.nValue);
+    }
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void changed() {
+    g.lChanged = true;
+}
+
+Value Copy(TWindow&) {
+    auto oClip = TClipBoard::New(1, g.oWnd);
+    bool lDone = false;
+    switch (selected_tab()) {
+    case kTabNotes:
+        lDone = oClip->SetText(g.cNotes);
+        break;
+    case kTabScroll:
+        lDone = oClip->SetText(value_text());
+        break;
+    default:
+        break;
+    }
+    if (lDone) ++g.n.copies;
+    status(lDone ? "Copied." : "Nothing to copy.");
+    return Value(lDone);
+}
+
+Value Paste(TWindow&) {
+    auto oClip = TClipBoard::New(1, g.oWnd);
+    const std::string cText = oClip->GetText();
+    bool lDone = false;
+    switch (selected_tab()) {
+    case kTabNotes:
+        if (!cText.empty()) {
+            set_notes(cText);
+            lDone = true;
+        }
+        break;
+    case kTabScroll: {
+        // A number, or a text ending in one ("Value: 42"); anything else is refused.
+        const std::size_t at = cText.find_last_not_of("0123456789");
+        const std::string digits = at == std::string::npos ? cText : cText.substr(at + 1);
+        int n = 0;
+        const char* end = digits.data() + digits.size();
+        if (!digits.empty() && digits.size() <= 3 &&
+            std::from_chars(digits.data(), end, n).ptr == end && n <= 100) {
+            set_value(n);
+            lDone = true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (lDone) {
+        ++g.n.pastes;
+        changed();
+    }
+    status(lDone ? "Pasted." : "The clipboard holds nothing this page takes.");
+    return Value(lDone);
+}
+
+void SaveLayout() {
+    if (g.oWnd->SaveFile(g.cLayoutFile)) {
+        ++g.n.saved;
+        status("Layout saved.");
+    } else {
+        MSGSTOP("Cannot write the layout file " + g.cLayoutFile);
+    }
+}
+
+// What the items of a menu do, by command id: a record keeps the menu's items and ids, not
+// their actions or keys.
+struct Behaviour {
+    MenuAction bAction;
+    Callback<TMenuItem&> bWhen;
+};
+
+void collect_behaviour(const TMenu& oMenu, std::map<int, Behaviour>& aOut) {
+    for (const auto& item : oMenu.aMenuItems) {
+        if (item->bAction.IsMenu())
+            collect_behaviour(*item->bAction.AsMenu(), aOut);
+        else if (item->bAction.IsCallback())
+            aOut[item->nId] = {item->bAction, item->bWhen};
+    }
+}
+
+void give_behaviour(TMenu& oMenu, const std::map<int, Behaviour>& aBehaviour) {
+    for (const auto& item : oMenu.aMenuItems) {
+        if (item->bAction.IsMenu()) {
+            give_behaviour(*item->bAction.AsMenu(), aBehaviour);
+        } else if (auto it = aBehaviour.find(item->nId); it != aBehaviour.end()) {
+            item->bAction = it->second.bAction;
+            item->bWhen = it->second.bWhen;
+        }
+    }
+}
+
+void OpenLayout() {
+    // The menu read from the file does what the menu it replaces did, with the same keys.
+    std::map<int, Behaviour> aBehaviour;
+    std::vector<AccItem> aKeys;
+    if (std::shared_ptr<TMenu> old = g.oWnd->oMenu) {
+        collect_behaviour(*old, aBehaviour);
+        if (old->oAccTable) aKeys = old->oAccTable->aItems;
+    }
+    const std::shared_ptr<TMenu> before = g.oWnd->oMenu;
+    if (g.oWnd->LoadFile(g.cLayoutFile)) {
+        if (std::shared_ptr<TMenu> menu = g.oWnd->oMenu; menu && menu != before) {
+            give_behaviour(*menu, aBehaviour);
+            menu->oAccTable = std::make_shared<TAccTable>();
+            for (const AccItem& k : aKeys)
+                if (menu->GetMenuItem(k.nId)) menu->oAccTable->Add(k.nVirtKey, k.nVKState, k.nId);
+            menu->oAccTable->Activate();
+        }
+        ++g.n.opened;
+        g.oWnd->Refresh();
+        status("Layout opened.");
+    }
+}
+
+void NextColour() {
+    g.nColour = (g.nColour + 1) % static_cast<int>(std::size(kColours));
+    g.oWnd->SetColor(NRGB(0, 0, 0), kColours[g.nColour]);
+    g.oWnd->Refresh();
+}
+
+// Fails on its first run: the error dialog's Retry runs it again, and that run goes through.
+void Fail() {
+    KvScope scope("FAIL");
+    ++g.n.fail_calls;
+    if (g.n.fail_calls == 1)
+        throw std::runtime_error("The workbench failed on purpose (first attempt)");
+    ++g.n.fail_done;
+    status("The failing command went through on attempt " + std::to_string(g.n.fail_calls) + ".");
+}
+
+void About() {
+    MSGABOUT("Korvel Workbench#A small application on the Korvel framework",
+             "Folder, controls, menus, clipboard, settings and layouts.");
+    ++g.n.abouts;
+}
+
+// Yes keeps the changes (written with the settings), No drops them, Cancel keeps the window.
+bool CloseAsked(TWindow& w) {
+    bool lKeep = false;
+    if (g.lChanged) {
+        const int nAnswer = MESSAGEBOX(w.hWnd, "The notes or the value have changed. Keep them?",
+                                       "Korvel - Workbench", kStyleYesNoCancel);
+        if (nAnswer != kIdYes && nAnswer != kIdNo) return false;
+        lKeep = nAnswer == kIdYes;
+    }
+    write_settings(lKeep);
+    return true;
+}
+
+// ---- the menu bar ---------------------------------------------------------------------------
+
+MenuAction act(void (*fn)()) {
+    return [fn](TMenuItem&) { fn(); };
+}
+
+std::shared_ptr<TMenu> BuildMenuBar() {
+    std::shared_ptr<TMenu> bar = MENUBEGIN();
+    bar->AddFile();
+    bar->AddEdit();
+    MENUADDITEM("&Tools");
+    MENUBEGIN();
+    MENUADDITEM("Zoom &in\tCtrl+I", "Shows the picture larger", {}, {},
+                act([] { set_zoom(g.nZoom + 1); }), {}, {}, {}, {}, kCtrl, 'I');
+    MENUADDITEM("Zoom &out\tCtrl+U", "Shows the picture smaller", {}, {},
+                act([] { set_zoom(g.nZoom - 1); }), {}, {}, {}, {}, kCtrl, 'U');
+    MENUADDITEM("Next &colour\tCtrl+K", "Gives the window the next background colour", {}, {},
+                act(NextColour), {}, {}, {}, {}, kCtrl, 'K');
+    MENUADDITEM();
+    MENUADDITEM("&Fail", "Runs a command that fails on its first run", {}, {}, act(Fail));
+    MENUEND();
+    bar->AddHelp(Value(ValueFn([](const ValueList&) {
+        About();
+        return Value{};
+    })));
+    MENUEND();
+
+    // Save layout and Open layout join the File menu below Open, with their keys.
+    std::shared_ptr<TMenu> file = bar->aMenuItems.front()->bAction.AsMenu();
+    auto save = TMenuItem::New("Save &layout...\tCtrl+Shift+S",
+                               "Writes the window, its menu, brush and font to the layout file",
+                               false, true, act(SaveLayout));
+    auto open = TMenuItem::New("Open la&yout...\tCtrl+Shift+O", "Reads the layout file back", false,
+                               true, act(OpenLayout));
+    file->Insert(open, 3);
+    file->Insert(save, 4);
+    if (!bar->oAccTable) bar->oAccTable = std::make_shared<TAccTable>();
+    bar->oAccTable->Add('S', kCtrl | kShift, save->nId);
+    bar->oAccTable->Add('O', kCtrl | kShift, open->nId);
+    // The Edit menu shows Ctrl+C and Ctrl+V; here they are keys as well.
+    std::shared_ptr<TMenu> edit = bar->aMenuItems[1]->bAction.AsMenu();
+    for (const auto& item : edit->aMenuItems) {
+        if (item->cCaption().starts_with("&Copy\t")) bar->oAccTable->Add('C', kCtrl, item->nId);
+        if (item->cCaption().starts_with("&Paste\t")) bar->oAccTable->Add('V', kCtrl, item->nId);
+    }
+    return bar;
+}
+
+// ---- the folder -----------------------------------------------------------------------------
+
+// The popup of a right click on the tabs: every tab, checked when visible.
+std::shared_ptr<TMenu> TabsPopup(TFolderEx& oFolder, int) {
+    std::shared_ptr<TMenu> oMenu = MENUBEGIN(true, false, nullptr, true);
+    for (int i = 1; i <= kTabs; ++i) {
+        const bool lVisible = oFolder.aVisible[static_cast<std::size_t>(i - 1)];
+        MENUADDITEM(oFolder.aPrompts[static_cast<std::size_t>(i - 1)], std::nullopt, lVisible,
+                    std::nullopt, [i, lVisible](TMenuItem&) {
+                        if (lVisible)
+                            g.oFolder->HideTab(i);
+                        else
+                            g.oFolder->ShowTab(i);
+                    });
+    }
+    MENUEND();
+    return oMenu;
+}
+
+void BuildPages() {
+    std::shared_ptr<TWindow> notes = g.oFolder->aDialogs[kTabNotes - 1];
+    std::shared_ptr<TWindow> scroll = g.oFolder->aDialogs[kTabScroll - 1];
+    std::shared_ptr<TWindow> picture = g.oFolder->aDialogs[kTabPicture - 1];
+
+    g.oNotes = std::make_shared<TSay>();
+    g.oNotes->New(
+        16, 16, [] { return g.cNotes; }, notes, std::nullopt, nullptr, false, false, true, true,
+        std::nullopt, std::nullopt, 420, 60, false, true);
+    auto upper = std::make_shared<TButton>();
+    upper->New(
+        92, 16, "&Upper case", notes,
+        [](TButton&) {
+            std::string text = g.cNotes;
+            for (char& c : text)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            set_notes(text);
+            changed();
+        },
+        120, 28, std::nullopt, nullptr, false, true);
+
+    g.oBar = std::make_shared<TScrollBar>();
+    g.oBar->New(20, 16, 0, 100, 10, false, scroll, 300, 17, {}, {}, {}, {}, {}, true);
+    g.oValue = std::make_shared<TSay>();
+    g.oValue->New(
+        20, 332, [] { return value_text(); }, scroll, std::nullopt, nullptr, false, false, false,
+        true, std::nullopt, std::nullopt, 120, 20, false, true);
+    // The bar moves itself for its arrows and page areas; every move shows up in the value.
+    TScrollBar* bar = g.oBar.get();
+    const auto follow = [bar] {
+        if (bar->GetPos() != g.nValue) changed();
+        set_value(bar->GetPos());
+    };
+    g.oBar->bGoUp = g.oBar->bGoDown = g.oBar->bPageUp = g.oBar->bPageDown = follow;
+    g.oBar->bGoTop = g.oBar->bGoBottom = follow;
+    g.oBar->bPos = g.oBar->bTrack = [bar, follow](int n) {
+        bar->SetPos(n);
+        follow();
+    };
+
+    g.oZoom = std::make_shared<TSay>();
+    g.oZoom->New(
+        8, 16, [] { return zoom_text(); }, picture, std::nullopt, nullptr, false, false, false,
+        true, std::nullopt, std::nullopt, 120, 20, false, true);
+}
+
+void MAIN(const KvRunOptions& o) {
+    KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
+    const auto* settings = o.Values("--settings");
+    g.cIniFile = settings ? settings->front() : beside_program("workbench.ini");
+    const auto* layout = o.Values("--layout");
+    g.cLayoutFile =
+        layout ? layout->front()
+               : (std::filesystem::path(g.cIniFile).parent_path() / "workbench.kvo").string();
+    g.oIni = TIni::New(g.cIniFile);
+    g.oIni->lAutoSet = false; // only a closing window writes
+
+    KvRegisterMethod("Open", [](TObject&, const ValueList&) {
+        OpenLayout();
+        return Value{};
+    });
+
+    g.oWnd = std::make_shared<TWindow>();
+    g.oWnd->New(40, 40, 439, 599, "Korvel - Workbench", std::nullopt, BuildMenuBar(), nullptr,
+                nullptr, nullptr, std::nullopt, std::nullopt, NRGB(0, 0, 0), kColours[0], nullptr,
+                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    g.oWnd->bCopy = Copy;
+    g.oWnd->bPaste = Paste;
+    g.oWnd->bValid = CloseAsked;
+
+    const TRect client = g.oWnd->GetCliRect();
+    g.oFolder = std::make_shared<TFolderEx>();
+    g.oFolder->New(4, 4, client.nWidth() - 8, client.nHeight() - 8, g.oWnd, Value{}, true, false,
+                   Value(ValueList{"&Notes", "&Scroll", "&Picture"}), std::nullopt, {},
+                   std::nullopt, {}, {}, {}, {}, false, std::nullopt, std::nullopt, TabsPopup);
+    BuildPages();
+    restore_settings();
+    g.lChanged = false;
+
+    g.oWnd->bResized = [](Opt<int>, Opt<int>, Opt<int>) {
+        const TRect r = g.oWnd->GetCliRect();
+        if (g.oFolder && r.nWidth() > 8 && r.nHeight() > 8)
+            g.oFolder->SetSize(r.nWidth() - 8, r.nHeight() - 8);
+        return Value{};
+    };
+    g.oWnd->Activate(std::nullopt, {}, {}, {}, g.oWnd->bResized);
+}
+
+void report() {
+    std::printf("workbench: copies %d pastes %d saved %d opened %d abouts %d fail-calls %d "
+                "fail-done %d blinks %d changed %d\n",
+                g.n.copies, g.n.pastes, g.n.saved, g.n.opened, g.n.abouts, g.n.fail_calls,
+                g.n.fail_done, g.n.blinks, g.lChanged ? 1 : 0);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    KvRunPlan plan;
+    plan.cProgram = "workbench";
+    plan.cSnapshot = "workbench.png";
+    plan.aValueOptions = {{"--settings", 1}, {"--layout", 1}};
+    const int code = KvRunProgram(argc, argv, plan, MAIN);
+    report();
+    g = Workbench{};
+    return code;
+}
