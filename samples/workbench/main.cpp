@@ -18,6 +18,7 @@
 //   --settings FILE   the settings file instead of workbench.ini beside the program
 //   --layout FILE     the layout file of Save layout / Open layout (default: workbench.kvo
 //                     beside the settings file)
+//   --move TOP LEFT WIDTH HEIGHT   places the window at the start, as a user's move would
 // At the end it prints one line of what was done, for scripts to check.
 // Exit codes: 0 after a normal end, 1 when the user quit from the error dialog (or the display or
 // a picture failed), 2 for a bad command line or script.
@@ -40,6 +41,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -345,10 +347,10 @@ std::shared_ptr<TMenu> BuildMenuBar() {
     bar->AddEdit();
     MENUADDITEM("&Tools");
     MENUBEGIN();
-    MENUADDITEM("Zoom &in\tCtrl+I", "Shows the picture larger", {}, {},
-                act([] { set_zoom(g.nZoom + 1); }), {}, {}, {}, {}, kCtrl, 'I');
-    MENUADDITEM("Zoom &out\tCtrl+U", "Shows the picture smaller", {}, {},
-                act([] { set_zoom(g.nZoom - 1); }), {}, {}, {}, {}, kCtrl, 'U');
+    MENUADDITEM("Zoom &in\tCtrl+E", "Shows the picture larger", {}, {},
+                act([] { set_zoom(g.nZoom + 1); }), {}, {}, {}, {}, kCtrl, 'E');
+    MENUADDITEM("Zoom &out\tCtrl+R", "Shows the picture smaller", {}, {},
+                act([] { set_zoom(g.nZoom - 1); }), {}, {}, {}, {}, kCtrl, 'R');
     MENUADDITEM("Next &colour\tCtrl+K", "Gives the window the next background colour", {}, {},
                 act(NextColour), {}, {}, {}, {}, kCtrl, 'K');
     MENUADDITEM();
@@ -476,23 +478,29 @@ void MAIN(const KvRunOptions& o) {
                    Value(ValueList{"&Notes", "&Scroll", "&Picture"}), std::nullopt, {},
                    std::nullopt, {}, {}, {}, {}, false, std::nullopt, std::nullopt, TabsPopup);
     BuildPages();
-    restore_settings();
-    g.lChanged = false;
-
+    // The folder fills the client area, whatever size the window takes.
     g.oWnd->bResized = [](Opt<int>, Opt<int>, Opt<int>) {
         const TRect r = g.oWnd->GetCliRect();
         if (g.oFolder && r.nWidth() > 8 && r.nHeight() > 8)
             g.oFolder->SetSize(r.nWidth() - 8, r.nHeight() - 8);
         return Value{};
     };
+    restore_settings();
+    if (const auto* move = o.Values("--move"))
+        g.oWnd->Move(std::atoi((*move)[0].c_str()), std::atoi((*move)[1].c_str()),
+                     std::atoi((*move)[2].c_str()), std::atoi((*move)[3].c_str()));
+    g.lChanged = false;
+
     g.oWnd->Activate(std::nullopt, {}, {}, {}, g.oWnd->bResized);
 }
 
 void report() {
+    // The window's background colour as 0xBBGGRR: what a reopened layout brought back.
+    const Color pane = g.oWnd ? g.oWnd->nClrPane.value_or(0) : 0;
     std::printf("workbench: copies %d pastes %d saved %d opened %d abouts %d fail-calls %d "
-                "fail-done %d blinks %d changed %d\n",
+                "fail-done %d blinks %d changed %d pane %06X\n",
                 g.n.copies, g.n.pastes, g.n.saved, g.n.opened, g.n.abouts, g.n.fail_calls,
-                g.n.fail_done, g.n.blinks, g.lChanged ? 1 : 0);
+                g.n.fail_done, g.n.blinks, g.lChanged ? 1 : 0, static_cast<unsigned>(pane));
     std::fflush(stdout);
 }
 
@@ -502,7 +510,7 @@ int main(int argc, char** argv) {
     KvRunPlan plan;
     plan.cProgram = "workbench";
     plan.cSnapshot = "workbench.png";
-    plan.aValueOptions = {{"--settings", 1}, {"--layout", 1}};
+    plan.aValueOptions = {{"--settings", 1}, {"--layout", 1}, {"--move", 4}};
     const int code = KvRunProgram(argc, argv, plan, MAIN);
     report();
     g = Workbench{};

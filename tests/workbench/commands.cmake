@@ -1,0 +1,54 @@
+# Every command of the workbench once, headless: the scroll bar, Copy and Paste through the
+# clipboard, the page's button, Save layout / Open layout (the colour saved comes back and the
+# menu read from the file still works, keys included), Help > About, Tools > Fail with Retry,
+# and closing with changes answered Yes.
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+
+run_workbench(commands [=[
+click 144 98        # the Scroll tab
+click 300 140       # the bar's page area: 10
+click 358 140       # its right arrow: 11
+key Ctrl+C          # copies "Value: 11"
+click 80 98         # the Notes tab
+key Ctrl+V          # the notes become "Value: 11"
+click 126 218       # Upper case
+key Ctrl+K          # the next colour (200, 220, 255)
+key Ctrl+Shift+S    # Save layout
+key Ctrl+K          # another colour, not saved
+key Ctrl+Shift+O    # Open layout: the saved colour again
+key Ctrl+E          # the keys of the menu read back: zoom 2
+key Alt+T           # its Tools menu: zoom 3
+key I
+key Alt+H           # Help > About
+key A
+key Return
+key Alt+T           # Tools > Fail: the error dialog
+key F
+key R               # Retry: the command runs again and goes through
+dump tree.txt
+close
+key Y               # keep the changes
+]=] 0)
+
+expect_text("the report" "${run_output}"
+    "copies 1 pastes 1 saved 1 opened 1 abouts 1 fail-calls 2 fail-done 1"
+    "pane FFDCC8")
+expect_file(tree.txt "text=\"Korvel - Workbench\"" "text=\"VALUE: 11\"" "text=\"Value: 11\""
+    "text=\"Zoom: 3x\"")
+expect_file(Error.log "failed on purpose")
+
+# The layout file: one object record of the window (menu, brush and colour inside), then 0x1A.
+file(READ "${LAYOUT}" head LIMIT 12 HEX)
+if(NOT head MATCHES "^4f....0700" OR NOT head MATCHES "5457494e444f57$")
+    message(FATAL_ERROR "the layout file does not start with a TWINDOW record: ${head}")
+endif()
+file(READ "${LAYOUT}" layout HEX)
+if(NOT layout MATCHES "1a$")
+    message(FATAL_ERROR "the layout file does not end with 0x1A")
+endif()
+expect_bytes(layout.kvo "TMENUITEM" "Save &layout..." "nClrPane")
+
+# Yes kept the changed notes and value with the settings.
+expect_setting(Document Notes "VALUE: 11")
+expect_setting(Document Value 11)
+expect_setting(Picture Zoom 3)
