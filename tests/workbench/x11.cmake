@@ -1,0 +1,68 @@
+# The workbench on a private Xvfb, with a clipboard round trip through another X client (xclip):
+# xclip offers "42", the Scroll page pastes it as its value, copies "Value: 42" back, and xclip
+# reads that from the workbench while it still runs. Skipped without Xvfb, except in CI.
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
+
+find_program(XVFB_RUN xvfb-run)
+find_program(XCLIP xclip)
+if(NOT XVFB_RUN OR NOT XCLIP)
+    if("$ENV{CI}" STREQUAL "" OR "$ENV{CI}" STREQUAL "0" OR "$ENV{CI}" STREQUAL "false")
+        message("SKIPPED: xvfb-run or xclip is not installed")
+        return()
+    endif()
+    message(FATAL_ERROR "xvfb-run or xclip is not installed (CI is set: the X11 tests must run)")
+endif()
+
+file(WRITE "${WORKDIR}/x11.txt" [=[
+click 144 98        # the Scroll tab
+key Ctrl+V          # the other client's "42"
+key Ctrl+C          # "Value: 42", now held by the workbench
+dump copied.txt
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+snapshot x11.png
+close
+key N               # drop the changed value
+]=])
+# Run under xvfb-run: the other client offers its text first (xclip stays in the background
+# while it owns the selection); a reader waits for the workbench's copy, then reads it.
+file(WRITE "${WORKDIR}/run.sh" [=[
+printf 42 | xclip -selection clipboard -i
+(
+    n=0
+    while [ ! -f copied.txt ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
+    timeout 10 xclip -selection clipboard -o > got.txt
+) &
+reader=$!
+KORVEL_BACKEND=x11 "$1" --replay x11.txt --settings workbench.ini --layout layout.kvo
+code=$?
+wait $reader
+exit $code
+]=])
+execute_process(
+    COMMAND "${XVFB_RUN}" -a -s "-screen 0 1024x768x24 -nolisten tcp" sh run.sh "${PROGRAM}"
+    WORKING_DIRECTORY "${WORKDIR}" RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+    TIMEOUT 120)
+if(NOT code EQUAL 0)
+    message(FATAL_ERROR "workbench on Xvfb ended with '${code}':\n${out}\n${err}")
+endif()
+expect_text("the report" "${out}" "copies 1 pastes 1")
+expect_file(copied.txt "text=\"Value: 42\"")
+expect_file(x11.png "PNG")
+file(READ "${WORKDIR}/got.txt" got)
+if(NOT got STREQUAL "Value: 42")
+    message(FATAL_ERROR "the other client read '${got}' from the workbench, not 'Value: 42'")
+endif()
