@@ -34,6 +34,7 @@
 #include "function/resources.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
+#include "winapi/bitmaps.h"
 #include "winapi/gdiobj.h"
 #include "winapi/msgbox.h"
 
@@ -214,6 +215,12 @@ Value Paste(TWindow&) {
     case kTabNotes:
         if (!cText.empty()) {
             set_notes(cText);
+            lDone = true;
+        } else if (const Handle hBmp = TClipBoard::New(2, g.oWnd)->GetBitmap()) {
+            // A picture is described by its size.
+            set_notes("A picture of " + std::to_string(NBMPWIDTH(hBmp)) + " x " +
+                      std::to_string(NBMPHEIGHT(hBmp)) + " pixels.");
+            DELETEOBJECT(hBmp);
             lDone = true;
         }
         break;
