@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace korvel::platform {
 
 using namespace detail;
 
 namespace {
+
+void note_key_taken(const Message& m);
 
 bool matches(const Message& m, Handle window, Msg first, Msg last) {
     if (window != 0 && m.window != window && !is_child(window, m.window)) return false;
@@ -84,6 +87,7 @@ bool take_posted(Message* out, Handle filter, Msg first, Msg last, PeekMode mode
         if (mode == PeekMode::Remove) {
             s.posted.erase(it);
             note_input_taken(*out);
+            note_key_taken(*out);
         }
         return true;
     }
@@ -271,28 +275,65 @@ void remember_chars(Handle window, std::uint64_t time, WParam key, std::string_v
 }
 } // namespace detail
 
-bool translate_message(const Message& m) {
-    if (m.message != msg::key_down && m.message != msg::sys_key_down) return false;
+namespace {
+
+bool chars_of(const PendingChars& p, const Message& m) {
+    return p.window == m.window && p.time == m.time && p.key == m.wparam;
+}
+
+// The characters of the key press taken from the queue last. Translating a key message gives
+// the characters of that very press: a press nobody translated (an accelerator took it) leaves
+// nothing behind for a later press of the same key at the same moment.
+std::optional<PendingChars>& taken_chars() {
+    static std::optional<PendingChars> c;
+    return c;
+}
+
+void note_key_taken(const Message& m) {
+    if (m.message != msg::key_down && m.message != msg::sys_key_down) return;
+    std::optional<PendingChars>& taken = taken_chars();
+    taken.reset();
     auto& q = pending_chars();
     for (auto it = q.begin(); it != q.end(); ++it) {
-        if (it->window != m.window || it->time != m.time || it->key != m.wparam) continue;
-        std::string text = std::move(it->text);
+        if (!chars_of(*it, m)) continue;
+        taken = std::move(*it);
         q.erase(it);
-        if (text.empty()) return false;
-        System& s = sys();
-        const Msg char_msg = m.message == msg::sys_key_down ? msg::sys_char : msg::char_;
-        // The characters come right after the key, before anything queued later.
-        std::deque<Message> chars;
-        for (char c : text) {
-            Message cm = m;
-            cm.message = char_msg;
-            cm.wparam = static_cast<unsigned char>(c);
-            chars.push_back(cm);
-        }
-        s.posted.insert(s.posted.begin(), chars.begin(), chars.end());
-        return true;
+        return;
     }
-    return false;
+}
+
+} // namespace
+
+bool translate_message(const Message& m) {
+    if (m.message != msg::key_down && m.message != msg::sys_key_down) return false;
+    std::string text;
+    std::optional<PendingChars>& taken = taken_chars();
+    if (taken && chars_of(*taken, m)) {
+        text = std::move(taken->text);
+        taken.reset();
+    } else {
+        // A key message that was not taken from the queue (built by hand): its characters by
+        // its time and code.
+        auto& q = pending_chars();
+        auto it =
+            std::find_if(q.begin(), q.end(), [&](const PendingChars& p) { return chars_of(p, m); });
+        if (it == q.end()) return false;
+        text = std::move(it->text);
+        q.erase(it);
+    }
+    if (text.empty()) return false;
+    System& s = sys();
+    const Msg char_msg = m.message == msg::sys_key_down ? msg::sys_char : msg::char_;
+    // The characters come right after the key, before anything queued later.
+    std::deque<Message> chars;
+    for (char c : text) {
+        Message cm = m;
+        cm.message = char_msg;
+        cm.wparam = static_cast<unsigned char>(c);
+        chars.push_back(cm);
+    }
+    s.posted.insert(s.posted.begin(), chars.begin(), chars.end());
+    return true;
 }
 
 std::size_t queued_message_count() {

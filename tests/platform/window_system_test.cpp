@@ -423,6 +423,35 @@ TEST_F(WindowSystem, AcceleratorsTranslateKeysIntoCommands) {
     EXPECT_FALSE(translate_accelerator(w, table, m));
 }
 
+// Ctrl+F taken by an accelerator (so never translated), then F alone at the same moment, as a
+// script types them: the second press gives its own character, not the first one's.
+TEST_F(WindowSystem, AKeyPressAnAcceleratorTookLeavesNoCharactersBehind) {
+    Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 100, 100});
+    set_focus(w);
+    Handle table = create_accelerator_table({{0x01 | 0x08, 'F', 101}});
+    inject_key(vk::control, KeyAction::Press);
+    inject_key('F', KeyAction::Press, "\x06");
+    inject_key('F', KeyAction::Release);
+    inject_key(vk::control, KeyAction::Release);
+    inject_key('F', KeyAction::Press, "f");
+    inject_key('F', KeyAction::Release);
+    log().clear();
+    Message m;
+    while (peek_message(&m, 0, 0, 0, PeekMode::Remove)) {
+        if (translate_accelerator(w, table, m)) continue;
+        translate_message(m);
+        dispatch_message(m);
+    }
+    std::vector<WParam> chars, commands;
+    for (const Seen& s : log()) {
+        if (s.message == msg::char_) chars.push_back(s.wparam);
+        if (s.message == msg::command) commands.push_back(s.wparam & 0xFFFF);
+    }
+    EXPECT_EQ(commands, (std::vector<WParam>{101}));
+    EXPECT_EQ(chars, (std::vector<WParam>{'f'}));
+    destroy_accelerator_table(table);
+}
+
 TEST_F(WindowSystem, TheAcceleratorOfADisabledMenuEntryGivesNoCommand) {
     Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 200, 100});
     Handle bar = create_menu();
