@@ -10,6 +10,7 @@
 #include "classes/persist.h"
 #include "classes/window.h"
 #include "function/resources.h"
+#include "platform/menu.h"
 #include "winapi/gdiobj.h"
 #include "winapi/msgbox.h"
 
@@ -116,6 +117,24 @@ void place(TWindow& w, Opt<int> nTop, Opt<int> nLeft) {
     if (nLeft) w.nLeft = *nLeft;
     if (w.hWnd) w.Move(w.nTop, w.nLeft);
 }
+// A menu read from a record takes its items back the way a submenu takes its rows (drawn by
+// the owner); as a window's menu bar its own entries become plain bar entries again, as the
+// builder makes them, so that the bar looks as it did when it was saved.
+void as_menu_bar(TMenu& m) {
+    namespace mf = platform::menu_flag;
+    if (m.lPopup || m.lSysMenu || m.l2007.value_or(false) || !m.hMenu) return;
+    for (std::size_t p = 0; p < m.aMenuItems.size(); ++p) {
+        const TMenuItem& item = *m.aMenuItems[p];
+        if (!item.cPrompt || item.hBitmap) continue;
+        const auto pos = static_cast<std::uint32_t>(p);
+        const auto info = platform::menu_item_info(m.hMenu, pos, platform::ItemBy::Position);
+        if (!info || !(info->type & mf::owner_draw)) continue;
+        const std::uint32_t flags =
+            mf::by_position | (info->type & mf::type_mask & ~mf::owner_draw) | info->state;
+        platform::modify_menu(m.hMenu, pos, flags, info->submenu ? info->submenu : info->id,
+                              *item.cPrompt);
+    }
+}
 
 std::map<std::string, PropertySlot> window_slots() {
     std::map<std::string, PropertySlot> s;
@@ -163,6 +182,7 @@ std::map<std::string, PropertySlot> window_slots() {
             auto menu = std::dynamic_pointer_cast<TMenu>(v.AsObject());
             // The window owns its menu: the one a loaded menu replaces is ended.
             std::shared_ptr<TMenu> old = w.oMenu;
+            if (menu) as_menu_bar(*menu);
             w.SetMenu(menu);
             if (old && old != menu) old->End();
         },

@@ -133,6 +133,14 @@ TEST_F(WindowFile, AWindowComesBackFromItsFileWithItsPropertiesAndBindings) {
     ASSERT_TRUE(v->oMenu);
     EXPECT_NE(v->oMenu, w->oMenu);
     EXPECT_EQ(pf::window_menu(v->hWnd), v->oMenu->hMenu) << "the menu is the window's menu bar";
+    // Its entry is a plain bar entry opening the submenu, as the builder made it, not a row
+    // drawn by the owner (which the bar would measure and draw as a popup's row).
+    const auto loaded = pf::menu_item_info(v->oMenu->hMenu, 0, pf::ItemBy::Position);
+    const auto built = pf::menu_item_info(w->oMenu->hMenu, 0, pf::ItemBy::Position);
+    ASSERT_TRUE(loaded && built);
+    EXPECT_EQ(loaded->type, built->type);
+    EXPECT_EQ(loaded->type & pf::menu_flag::owner_draw, 0u);
+    EXPECT_EQ(loaded->text, "&File");
     const auto& file_menu = v->oMenu->aMenuItems.at(0)->bAction.AsMenu();
     ASSERT_TRUE(file_menu);
     ASSERT_EQ(file_menu->aMenuItems.size(), 3u);
