@@ -8,6 +8,7 @@
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/bitmaps.h"
+#include "winapi/filedlg.h"
 #include "winapi/gdiobj.h"
 #include "winapi/wndfunc.h"
 
@@ -606,6 +607,22 @@ HResult TBitmap::GotFocus(Handle hWndOld) {
     const HResult r = TControl::GotFocus(hWndOld);
     SetFore();
     return r;
+}
+
+Value TBitmap::Inspect(const std::string& cData) {
+    if (cData != "cBmpFile") return {};
+    std::weak_ptr<TBitmap> weak = SelfBitmap();
+    // The property editor's button: a BMP file from the file dialog, loaded at once.
+    return Value(ValueFn([weak](const ValueList&) -> Value {
+        const std::shared_ptr<TBitmap> self = weak.lock();
+        if (!self) return {};
+        const std::string filter =
+            self->cBmpFile.empty() ? "*.bmp|*.bmp" : self->cBmpFile + "|*.bmp";
+        const std::optional<std::string> chosen = CGETFILE(filter, "Select a BMP file", self->hWnd);
+        if (!chosen) return {};
+        self->LoadImage(std::string(), *chosen);
+        return Value(*chosen);
+    }));
 }
 
 HResult TBitmap::KeyDown(int nKey, std::int64_t nFlags) {

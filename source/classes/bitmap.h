@@ -132,6 +132,9 @@ public:
     HResult EraseBkGnd(Handle hDC) override;
     HResult Command(WParam nWParam, LParam nLParam) override;
     HResult GotFocus(Handle hWndOld) override;
+    // "cBmpFile": a callback that asks for a BMP file in the file dialog, loads it and answers
+    // its name (nothing when cancelled). Other names: nothing.
+    Value Inspect(const std::string& cData = {}) override;
     HResult KeyDown(int nKey, std::int64_t nFlags) override;
     HResult Display() override;
     HResult Paint() override;

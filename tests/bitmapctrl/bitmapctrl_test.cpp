@@ -5,6 +5,7 @@
 #include "classes/say.h"
 #include "classes/scrollbar.h"
 #include "classes/window.h"
+#include "platform/dialog.h"
 #include "platform/gdi.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
@@ -13,11 +14,13 @@
 #include "support/bmp_file.h"
 #include "support/error_recording.h"
 #include "support/headless.h"
+#include "support/script.h"
 #include "winapi/bitmaps.h"
 #include "winapi/wndfunc.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -397,6 +400,37 @@ TEST_F(BitmapControl, APictureObjectWithoutWindowLoadsAndEnds) {
     EXPECT_TRUE(b->End());
     EXPECT_EQ(b->hBitmap, 0u);
     EXPECT_EQ(pf::object_type(h), pf::GdiType::None);
+}
+
+// The property editor's button for "cBmpFile": a file chosen in the file dialog is loaded.
+TEST_F(BitmapControl, InspectingTheFileAsksForABmpFileAndLoadsIt) {
+    auto parent = make_window();
+    auto b = make_bitmap(parent, write_file("bmpctl_before.bmp", plain(20, 20)), 50, 50, false);
+    write_file("bmpctl_after.bmp", plain(33, 44));
+    const Handle before = b->hBitmap;
+    EXPECT_TRUE(b->Inspect("nTop").IsAbsent());
+    const Value editor = b->Inspect("cBmpFile");
+    ASSERT_TRUE(editor.IsCallback());
+    std::string title;
+    {
+        korvel_test::Script s;
+        s.key(VK_ESCAPE);
+        EXPECT_TRUE((*editor.AsCallback())({}).IsAbsent());
+        EXPECT_EQ(b->hBitmap, before);
+        s.then([&] {
+             title = pf::window_text(pf::get_active_window());
+             // The name as the user would type it into the field.
+             pf::set_window_text(pf::dialog_item(pf::get_active_window(), 1152),
+                                 "bmpctl_after.bmp");
+         }).key(VK_RETURN);
+        const Value chosen = (*editor.AsCallback())({});
+        ASSERT_TRUE(chosen.IsText());
+        EXPECT_EQ(std::filesystem::path(chosen.AsText()).filename(), "bmpctl_after.bmp");
+    }
+    EXPECT_EQ(title, "Select a BMP file");
+    EXPECT_NE(b->hBitmap, before);
+    EXPECT_EQ(b->nWidth(), 33);
+    EXPECT_EQ(b->nHeight(), 44);
 }
 
 } // namespace
