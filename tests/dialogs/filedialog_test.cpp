@@ -80,7 +80,8 @@ TEST_F(FileDialog, ListsDirectoriesThenMatchingFilesAndChoosesWithTheKeys) {
     const std::optional<std::string> chosen = run();
     EXPECT_EQ(s.left(), 0u);
     EXPECT_EQ(title, "Select a BMP file");
-    EXPECT_EQ(listed, (std::vector<std::string>{"[..]", "[locked]", "[sub]", "a.bmp", "B.BMP", odd}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"[..]", "[locked]", "[sub]", "a.bmp", "B.BMP", odd}));
     EXPECT_EQ(first_field, "a.bmp");
     EXPECT_EQ(after_down, "B.BMP");
     EXPECT_EQ(chosen, (root / "B.BMP").string());
