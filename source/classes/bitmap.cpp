@@ -364,18 +364,21 @@ int TBitmap::Zoom(Opt<int> nFactor) {
     if (!nFactor || *nFactor == nZoom) return nZoom;
     nZoom = *nFactor;
     if (hWnd) {
-        // The offsets stay within the new size; the bars follow.
-        nOldX = nX;
-        nOldY = nY;
-        nX = std::clamp(nX, std::min(0, VisibleHeight() - nHeight()), 0);
-        nY = std::clamp(nY, std::min(0, VisibleWidth() - nWidth()), 0);
-        ScrollAdjust();
-        if (auto v = VBar(); v && VBarPresent()) v->SetPos(-nX / std::max(1, nVStep));
-        if (auto h = HBar(); h && HBarPresent()) h->SetPos(-nY / std::max(1, nHStep));
-        MoveChildren(nX - nOldX, nY - nOldY, false);
+        KeepInRange();
         Refresh();
     }
     return nZoom;
+}
+
+void TBitmap::KeepInRange() {
+    nOldX = nX;
+    nOldY = nY;
+    nX = std::clamp(nX, std::min(0, VisibleHeight() - nHeight()), 0);
+    nY = std::clamp(nY, std::min(0, VisibleWidth() - nWidth()), 0);
+    ScrollAdjust();
+    if (auto v = VBar(); v && VBarPresent()) v->SetPos(-nX / std::max(1, nVStep));
+    if (auto h = HBar(); h && HBarPresent()) h->SetPos(-nY / std::max(1, nHStep));
+    MoveChildren(nX - nOldX, nY - nOldY, false);
 }
 
 void TBitmap::SetFore() {
@@ -717,7 +720,8 @@ void TBitmap::PaintPicture(Handle dc) {
 }
 
 HResult TBitmap::ReSize(Opt<int> nSizeType, Opt<int> nWidth_, Opt<int> nHeight_) {
-    ScrollAdjust();
+    // A larger control leaves less to scroll: the picture does not stay scrolled past its end.
+    KeepInRange();
     return TControl::ReSize(nSizeType, nWidth_, nHeight_);
 }
 

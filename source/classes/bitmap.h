@@ -156,6 +156,9 @@ private:
     void TakePicture(Handle hNewBitmap, Handle hNewPalette);
     // After a new picture with a window: ranges, offsets 0, repaint.
     void Restart();
+    // The offsets kept within the picture's overhang (after a zoom or a resize), the ranges and
+    // bars following, the children moved by the change.
+    void KeepInRange();
     // Moves every child control by (nRows, nCols), in order or reversed.
     void MoveChildren(int nRows, int nCols, bool lReverse);
     void PaintPicture(Handle hDC);

@@ -15,6 +15,7 @@
 #include "support/error_recording.h"
 #include "support/headless.h"
 #include "support/script.h"
+#include "winapi/app.h"
 #include "winapi/bitmaps.h"
 #include "winapi/wndfunc.h"
 
@@ -50,6 +51,19 @@ Bytes bmp24(int w, int h, const std::function<std::uint32_t(int, int)>& color) {
         row.resize(static_cast<std::size_t>(stride), 0);
         korvel_test::append(pixels, row);
     }
+    return korvel_test::bmp_file(korvel_test::header_bytes(hd), pixels);
+}
+
+// A 32-bit BMP file image whose pixels all carry the alpha `alpha`.
+Bytes bmp32(int w, int h, const std::function<std::uint32_t(int, int)>& color, unsigned alpha) {
+    korvel_test::Header hd;
+    hd.width = w;
+    hd.height = h;
+    hd.bpp = 32;
+    Bytes pixels;
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = 0; x < w; ++x)
+            korvel_test::u32(pixels, color(x, y) | (alpha << 24));
     return korvel_test::bmp_file(korvel_test::header_bytes(hd), pixels);
 }
 
@@ -265,6 +279,18 @@ TEST_F(Scrolling, PageDownOnAPictureThatFitsLeavesIt) {
     EXPECT_EQ(b->nX, 0);
 }
 
+TEST_F(Scrolling, AResizeKeepsThePictureWithinItsOverhang) {
+    b->VScroll(7, 0);
+    ASSERT_EQ(b->nX, -51);
+    MOVEWINDOW(b->hWnd, 10, 10, 150, 230, true); // 20 rows left hidden
+    EXPECT_EQ(b->nX, -20);
+    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 21}));
+    EXPECT_EQ(vbar->GetPos(), 20);
+    MOVEWINDOW(b->hWnd, 10, 10, 150, 300, true); // all of it in sight
+    EXPECT_EQ(b->nX, 0);
+    EXPECT_EQ(vbar->GetRange()[1], 0);
+}
+
 TEST_F(Scrolling, ChildControlsMoveByWhatThePictureMoved) {
     b->Zoom(2); // 200 x 500 in 150 x 200: both ways
     auto say = std::make_shared<TSay>();
@@ -348,6 +374,32 @@ TEST_F(BitmapControl, AScrolledPictureIsDrawnAtItsOffsets) {
     EXPECT_EQ(b->nY, -1);
     EXPECT_EQ(pixel(*b, screen, 0, 0), pf::rgb(17, 0, 0));
     EXPECT_EQ(pixel(*b, screen, 0, 5), pf::rgb(22, 0, 0));
+}
+
+TEST_F(BitmapControl, AnAlphaPictureIsDrawnAtTheSameScrolledPositionAsAnOpaqueOne) {
+    auto parent = make_window();
+    auto b = make_bitmap(parent, "", 50, 80, true);
+    const Bytes image = bmp32(
+        60, 120, [](int x, int y) { return static_cast<std::uint32_t>(y << 16 | x << 8); }, 255);
+    ASSERT_TRUE(b->LoadFromString(as_text(image)));
+    ASSERT_TRUE(b->lHasAlpha);
+    b->VScroll(static_cast<WParam>(4 | (17 << 16)), 0);
+    b->HScroll(1, 0);
+    const bool was = SETALPHA(false);
+    b->Refresh();
+    pump();
+    const pf::gfx::Surface opaque = pf::snapshot_screen();
+    SETALPHA(true);
+    b->Refresh();
+    pump();
+    const pf::gfx::Surface blended = pf::snapshot_screen();
+    SETALPHA(was);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {5, 9}, {20, 40}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const Color want = pf::rgb(17 + y, 1 + x, 0);
+        EXPECT_EQ(pixel(*b, opaque, x, y), want);
+        EXPECT_EQ(pixel(*b, blended, x, y), want);
+    }
 }
 
 // ---- loading -------------------------------------------------------------------------------
