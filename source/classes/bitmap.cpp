@@ -213,6 +213,11 @@ TBitmap& TBitmap::ReDefine(Opt<std::uint64_t> nId_, Opt<std::string> cResName_,
     file = first == std::string::npos ? ""
                                       : file.substr(first, file.find_last_not_of(' ') - first + 1);
     LoadImage(cResName_.value_or(""), file, scope.At(KvCallLine{}));
+    // The dialog builds its item from the control: a scrolling one brings its bars.
+    if (!nStyle) {
+        nStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+        if (lScroll_) *nStyle |= WS_VSCROLL | WS_HSCROLL;
+    }
     // Colours first: the class's background brush is made from them.
     SetColor(GETSYSCOLOR(8), GETSYSCOLOR(15));
     Register(CS_VREDRAW | CS_HREDRAW);

@@ -2,6 +2,7 @@
 // (with the child controls following the picture), zoomed pictures drawn opaque and keyed on a
 // colour (pixels checked), and loads that fail leaving the picture as it was.
 #include "classes/bitmap.h"
+#include "classes/dialog.h"
 #include "classes/say.h"
 #include "classes/scrollbar.h"
 #include "classes/window.h"
@@ -180,6 +181,33 @@ TEST_F(BitmapControl, CenterPlacesThePictureInTheParentsClientArea) {
     EXPECT_EQ(r[1], (client[3] - 40) / 2);
     EXPECT_EQ(b->TWindow::nWidth(), 40);
     EXPECT_EQ(b->TWindow::nHeight(), 20);
+}
+
+// A control of a dialog waits for the dialog's window, then scrolls with its own bars.
+TEST_F(BitmapControl, ARedefinedControlIsCompletedByItsDialog) {
+    auto w = make_window(600, 400);
+    auto dlg = std::make_shared<TDialog>();
+    dlg->New(0, 0, 0, 0, "Picture", Value{}, std::nullopt, false, std::nullopt, std::nullopt,
+             std::nullopt, nullptr, w, true, nullptr, nullptr, std::nullopt, 420, 320);
+    auto b = std::make_shared<TBitmap>();
+    b->ReDefine(300, std::nullopt, "  " + write_file("bmpctl_dialog.bmp", plain(100, 250)) + " ",
+                dlg, {}, {}, true);
+    EXPECT_EQ(b->hWnd, 0u);
+    ASSERT_NE(b->hBitmap, 0u); // the name is trimmed
+    b->nTop = 10;
+    b->nLeft = 10;
+    b->nBottom = 209;
+    b->nRight = 159;
+    dlg->Activate({}, {}, {}, false, {}, false);
+    pump();
+    ASSERT_NE(b->hWnd, 0u);
+    EXPECT_EQ(pf::get_parent(b->hWnd), dlg->hWnd);
+    auto vbar = std::dynamic_pointer_cast<TScrollBar>(b->oVScroll);
+    ASSERT_TRUE(vbar);
+    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 51}));
+    pf::send_message(b->hWnd, WM_KEYDOWN, 34, 0); // page down
+    EXPECT_EQ(b->nX, -51);
+    EXPECT_EQ(vbar->GetPos(), 51);
 }
 
 // ---- scrolling -----------------------------------------------------------------------------
