@@ -717,6 +717,16 @@ void PALCHGEVENT(Handle hWndChanged) {
     }
 }
 
+void KvPalForget(Handle hBitmap) {
+    if (!hBitmap) return;
+    PalRegistry& r = palettes();
+    for (std::size_t i = 0; i < r.entries.size(); ++i) {
+        if (r.entries[i].hBitmap != hBitmap) continue;
+        r.entries[i] = {};
+        if (r.foreground == i) r.foreground.reset();
+    }
+}
+
 const std::vector<PalEntry>& KvPalEntries() {
     return palettes().entries;
 }

@@ -162,6 +162,9 @@ Handle RESIZEBMP(Handle hBitmap, int nWidth, int nHeight, bool lHalftone = false
 void PALBMPNEW(Handle hWnd, Handle hBitmap, Handle hPalette);
 // {bitmap, palette} of the foreground entry after the call; nothing when there was none before.
 std::optional<BmpPal> SETFOREBMP(Handle hBitmap, Handle hPalette);
+// Empties the entry of a picture that is being deleted (its slot is reused by PALBMPNEW); the
+// foreground mark goes with it.
+void KvPalForget(Handle hBitmap);
 int QRYNEWPALEVENT();
 void PALCHGEVENT(Handle hWndChanged);
 
