@@ -16,12 +16,14 @@
 //
 // Command line (besides --headless, --snapshot FILE, --replay FILE):
 //   --settings FILE   the settings file instead of workbench.ini beside the program
-//   --layout FILE     the layout file of Save layout / Open layout (default: workbench.kvo
-//                     beside the settings file)
+//   --layout FILE     the layout file of Save layout and Open layout, without asking (by
+//                     default Save layout writes workbench.kvo beside the settings file, or
+//                     the layout opened last, and Open layout asks with the file dialog)
 //   --move TOP LEFT WIDTH HEIGHT   places the window at the start, as a user's move would
 // At the end it prints one line of what was done, for scripts to check.
 // Exit codes: 0 after a normal end, 1 when the user quit from the error dialog (or the display or
 // a picture failed), 2 for a bad command line or script.
+#include "classes/bitmap.h"
 #include "classes/button.h"
 #include "classes/clipboard.h"
 #include "classes/folderex.h"
@@ -35,12 +37,14 @@
 #include "winapi/app.h"
 #include "winapi/automation.h"
 #include "winapi/bitmaps.h"
+#include "winapi/filedlg.h"
 #include "winapi/gdiobj.h"
 #include "winapi/msgbox.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,11 +78,13 @@ struct Counts {
 
 struct Workbench {
     std::string cIniFile, cLayoutFile;
+    bool lLayoutGiven = false; // --layout: no file dialog
     std::shared_ptr<TIni> oIni;
     std::shared_ptr<TWindow> oWnd;
     std::shared_ptr<TFolderEx> oFolder;
     std::shared_ptr<TSay> oNotes, oValue, oZoom;
     std::shared_ptr<TScrollBar> oBar;
+    std::shared_ptr<TBitmap> oPicture;
     std::string cNotes = "Nothing pasted yet.";
     int nValue = 0;
     int nZoom = 1;
@@ -113,6 +119,10 @@ void set_value(int nValue) {
 void set_zoom(int nZoom) {
     g.nZoom = std::clamp(nZoom, 1, kZoomMax);
     if (g.oZoom) g.oZoom->SetText(zoom_text());
+    if (g.oPicture) {
+        g.oPicture->Zoom(g.nZoom);
+        g.oPicture->Refresh();
+    }
 }
 
 int selected_tab() {
@@ -199,6 +209,9 @@ Value Copy(TWindow&) {
     case kTabScroll:
         lDone = oClip->SetText(value_text());
         break;
+    case kTabPicture:
+        lDone = g.oPicture && g.oPicture->CopyToClipboard();
+        break;
     default:
         break;
     }
@@ -237,12 +250,15 @@ Value Paste(TWindow&) {
         }
         break;
     }
+    case kTabPicture:
+        lDone = g.oPicture && g.oPicture->LoadFromClipboard(g.oWnd);
+        break;
     default:
         break;
     }
     if (lDone) {
         ++g.n.pastes;
-        changed();
+        if (selected_tab() != kTabPicture) changed(); // the picture is not kept
     }
     status(lDone ? "Pasted." : "The clipboard holds nothing this page takes.");
     return Value(lDone);
@@ -291,6 +307,14 @@ void OpenLayout() {
     if (std::shared_ptr<TMenu> old = g.oWnd->oMenu) {
         collect_behaviour(*old, aBehaviour);
         if (old->oAccTable) aKeys = old->oAccTable->aItems;
+    }
+    // The file the command line names, else the one the user picks.
+    if (!g.lLayoutGiven) {
+        const std::filesystem::path dir = std::filesystem::path(g.cLayoutFile).parent_path();
+        std::optional<std::string> chosen =
+            CGETFILE("Layouts (*.kvo)|*.kvo", "Open layout", g.oWnd->hWnd, dir.string());
+        if (!chosen) return;
+        g.cLayoutFile = *chosen;
     }
     const std::shared_ptr<TMenu> before = g.oWnd->oMenu;
     if (g.oWnd->LoadFile(g.cLayoutFile)) {
@@ -390,6 +414,39 @@ std::shared_ptr<TMenu> BuildMenuBar() {
     return bar;
 }
 
+// The picture of the Picture page, as the bytes of a BMP file: 160 x 120 pixels in four
+// quarters, red and green above, blue and yellow below, in a white frame.
+std::string picture_bmp() {
+    constexpr int w = 160, h = 120, row = (w * 3 + 3) / 4 * 4;
+    std::string b(static_cast<std::size_t>(54 + row * h), '\0');
+    const auto put = [&b](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, static_cast<std::uint32_t>(b.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, w, 4);
+    put(22, h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, static_cast<std::uint32_t>(row * h), 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            Color c = x < w / 2 ? (y < h / 2 ? NRGB(255, 0, 0) : NRGB(0, 0, 255))
+                                : (y < h / 2 ? NRGB(0, 128, 0) : NRGB(255, 255, 0));
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1) c = NRGB(255, 255, 255);
+            const auto at = static_cast<std::size_t>(54 + (h - 1 - y) * row + x * 3);
+            b[at] = static_cast<char>(NRGBBLUE(c));
+            b[at + 1] = static_cast<char>(NRGBGREEN(c));
+            b[at + 2] = static_cast<char>(NRGBRED(c));
+        }
+    }
+    return b;
+}
+
 // ---- the folder -----------------------------------------------------------------------------
 
 // The popup of a right click on the tabs: every tab, checked when visible.
@@ -453,6 +510,11 @@ void BuildPages() {
     g.oZoom->New(
         8, 16, [] { return zoom_text(); }, picture, std::nullopt, nullptr, false, false, false,
         true, std::nullopt, std::nullopt, 120, 20, false, true);
+    // The picture scrolls with its bars once the zoom makes it larger than the control.
+    g.oPicture = std::make_shared<TBitmap>();
+    g.oPicture->New(36, 16, 500, 270, std::nullopt, std::nullopt, false, picture, {}, {}, true,
+                    false, nullptr, false, {}, true);
+    g.oPicture->LoadFromString(picture_bmp());
 }
 
 void MAIN(const KvRunOptions& o) {
@@ -460,6 +522,7 @@ void MAIN(const KvRunOptions& o) {
     const auto* settings = o.Values("--settings");
     g.cIniFile = settings ? settings->front() : beside_program("workbench.ini");
     const auto* layout = o.Values("--layout");
+    g.lLayoutGiven = layout != nullptr;
     g.cLayoutFile =
         layout ? layout->front()
                : (std::filesystem::path(g.cIniFile).parent_path() / "workbench.kvo").string();

@@ -5,6 +5,12 @@
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 run_workbench(commands [=[
+wait 1600           # the message bar's light blinks every half second
+click 211 98        # the Picture tab
+key Ctrl+C          # copies the picture
+click 80 98         # the Notes tab
+key Ctrl+V          # "A picture of 160 x 120 pixels."
+dump picture.txt
 click 144 98        # the Scroll tab
 click 300 140       # the bar's page area: 10
 click 358 140       # its right arrow: 11
@@ -31,11 +37,12 @@ key Y               # keep the changes
 ]=] 0)
 
 expect_text("the report" "${run_output}"
-    "copies 1 pastes 1 saved 1 opened 1 abouts 1 fail-calls 2 fail-done 1"
+    "copies 2 pastes 2 saved 1 opened 1 abouts 1 fail-calls 2 fail-done 1"
     "pane FFDCC8")
 expect_file(tree.txt "text=\"Korvel - Workbench\"" "text=\"VALUE: 11\"" "text=\"Value: 11\""
     "text=\"Zoom: 3x\"")
 expect_file(Error.log "failed on purpose")
+expect_file(picture.txt "text=\"A picture of 160 x 120 pixels.\"")
 
 # The layout file: one object record of the window (menu, brush and colour inside), then 0x1A.
 file(READ "${LAYOUT}" head LIMIT 12 HEX)
@@ -52,3 +59,16 @@ expect_bytes(layout.kvo "TMENUITEM" "Save &layout..." "nClrPane")
 expect_setting(Document Notes "VALUE: 11")
 expect_setting(Document Value 11)
 expect_setting(Picture Zoom 3)
+
+# Without --layout, Save layout writes workbench.kvo beside the settings and Open layout asks
+# with the file dialog, which offers that file (the only one left).
+set(LAYOUT_ARGS)
+file(REMOVE "${LAYOUT}")
+run_workbench(dialog [=[
+key Ctrl+Shift+S    # the default colour
+key Ctrl+K
+key Ctrl+Shift+O    # the file dialog, workbench.kvo chosen
+key Return
+]=] 0)
+expect_text("the report" "${run_output}" "saved 1 opened 1" "pane D8E9EC")
+expect_bytes(workbench.kvo "TWINDOW")

@@ -10,15 +10,17 @@ file(REMOVE_RECURSE "${WORKDIR}")
 file(MAKE_DIRECTORY "${WORKDIR}")
 set(SETTINGS "${WORKDIR}/workbench.ini")
 set(LAYOUT "${WORKDIR}/layout.kvo")
+# The layout file named on the command line; a scenario empties this to have Open layout ask.
+set(LAYOUT_ARGS --layout "${LAYOUT}")
 
-# Runs workbench headless on the script text, with the scenario's settings and layout files and
+# Runs workbench headless on the script text, with the scenario's settings file, LAYOUT_ARGS and
 # any further arguments; fails unless it ends with `expected_code`. Its standard output is left
 # in `run_output`.
 function(run_workbench name script expected_code)
     file(WRITE "${WORKDIR}/${name}.txt" "${script}")
     execute_process(
         COMMAND "${PROGRAM}" --headless --replay "${name}.txt" --settings "${SETTINGS}"
-                --layout "${LAYOUT}" ${ARGN}
+                ${LAYOUT_ARGS} ${ARGN}
         WORKING_DIRECTORY "${WORKDIR}" RESULT_VARIABLE code OUTPUT_VARIABLE out
         ERROR_VARIABLE err TIMEOUT 60)
     if(NOT "${code}" STREQUAL "${expected_code}")

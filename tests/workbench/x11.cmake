@@ -1,6 +1,8 @@
-# The workbench on a private Xvfb, with a clipboard round trip through another X client (xclip):
+# The workbench on a private Xvfb, with clipboard round trips through another X client (xclip):
 # xclip offers "42", the Scroll page pastes it as its value, copies "Value: 42" back, and xclip
-# reads that from the workbench while it still runs. Skipped without Xvfb, except in CI.
+# reads that from the workbench while it still runs; then the Picture page's picture goes out as
+# a BMP image, and a 2 x 2 BMP image offered by xclip comes in and goes out again unchanged.
+# Skipped without Xvfb, except in CI.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 find_program(XVFB_RUN xvfb-run)
@@ -23,6 +25,32 @@ wait 200
 wait 200
 wait 200
 wait 200
+click 211 98        # the Picture tab
+key Ctrl+C          # its picture, held by the workbench
+dump picture.txt
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+key Ctrl+V          # the 2 x 2 image xclip offers by now
+key Ctrl+C          # and back out
+dump again.txt
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
 wait 200
 wait 200
 wait 200
@@ -40,11 +68,21 @@ key N               # drop the changed value
 # Run under xvfb-run: the other client offers its text first (xclip stays in the background
 # while it owns the selection); a reader waits for the workbench's copy, then reads it.
 file(WRITE "${WORKDIR}/run.sh" [=[
+waitfor() {
+    n=0
+    while [ ! -f "$1" ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
+}
+# 2 x 2 pixels, 24 bits: magenta and cyan above, white and black below.
+printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\002\000\000\000\002\000\000\000\001\000\030\000\000\000\000\000\020\000\000\000\023\013\000\000\023\013\000\000\000\000\000\000\000\000\000\000\377\377\377\000\000\000\000\000\377\000\377\377\377\000\000\000' > small.bmp
 printf 42 | xclip -selection clipboard -i
 (
-    n=0
-    while [ ! -f copied.txt ] && [ $n -lt 300 ]; do sleep 0.1; n=$((n + 1)); done
+    waitfor copied.txt
     timeout 10 xclip -selection clipboard -o > got.txt
+    waitfor picture.txt
+    timeout 10 xclip -selection clipboard -t image/bmp -o > got.bmp
+    xclip -selection clipboard -t image/bmp -i small.bmp
+    waitfor again.txt
+    timeout 10 xclip -selection clipboard -t image/bmp -o > again.bmp
 ) &
 reader=$!
 KORVEL_BACKEND=x11 "$1" --replay x11.txt --settings workbench.ini --layout layout.kvo
@@ -59,10 +97,13 @@ execute_process(
 if(NOT code EQUAL 0)
     message(FATAL_ERROR "workbench on Xvfb ended with '${code}':\n${out}\n${err}")
 endif()
-expect_text("the report" "${out}" "copies 1 pastes 1")
+expect_text("the report" "${out}" "copies 3 pastes 2")
 expect_file(copied.txt "text=\"Value: 42\"")
 expect_file(x11.png "PNG")
 file(READ "${WORKDIR}/got.txt" got)
 if(NOT got STREQUAL "Value: 42")
     message(FATAL_ERROR "the other client read '${got}' from the workbench, not 'Value: 42'")
 endif()
+expect_bmp("${WORKDIR}/got.bmp" 160 120 "0,0,ffffff" "10,10,ff0000" "150,10,008000"
+    "10,110,0000ff" "150,110,ffff00")
+expect_bmp("${WORKDIR}/again.bmp" 2 2 "0,0,ff00ff" "1,0,00ffff" "0,1,ffffff" "1,1,000000")
