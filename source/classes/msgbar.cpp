@@ -272,6 +272,7 @@ void TMsgItem::Paint() {
         if (bar->lInset) WNDBOXIN(dc, 3, x + 1, h - 5, x + nWidth - 4);
     }
     bar->ReleaseDC();
+    lWasActive = lActive; // what the cell shows now
 }
 
 void TMsgItem::End() {
