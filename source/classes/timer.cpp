@@ -66,11 +66,9 @@ void TTimer::End() {
 
 int TIMEREVENT(std::uint64_t nId) {
     for (const auto& t : state().timers) {
-        if (t->nId != nId) continue;
-        if (t->lActive && t->bAction) {
-            const std::shared_ptr<TTimer> keep = t; // the action may End its own timer
-            keep->bAction();
-        }
+        if (t->nId != nId || !t->lActive) continue;
+        const std::shared_ptr<TTimer> keep = t; // the action may End its own timer
+        if (keep->bAction) keep->bAction();
         break;
     }
     return 0;

@@ -47,8 +47,8 @@ public:
 // The program's list of timers, in creation order, holding every timer between New and End.
 const std::vector<std::shared_ptr<TTimer>>& KvTimers();
 
-// Runs the action of the first timer in the list with this identifier when it is active.
-// Answers 0 in every case.
+// Runs the action of the first active timer in the list with this identifier, whichever window
+// the timer message came to. Answers 0 in every case.
 int TIMEREVENT(std::uint64_t nId);
 
 } // namespace korvel

@@ -265,6 +265,7 @@ TEST_F(MsgBars, KeyItemsFollowTheToggleStateAndAClickTogglesIt) {
     EXPECT_EQ(bar->oKeyCaps->cMsg, "Caps");
     EXPECT_EQ(bar->oKeyIns->cMsg, "Ins");
     EXPECT_EQ(bar->oKeyNum->nWidth, bar->GetWidth("Num") + 12);
+    EXPECT_EQ(bar->oKeyNum->nClrDisabled, std::optional<Color>(kShadow));
     const auto num = bar->oKeyNum;
     // Inside the cell's sunken box.
     const pf::Rect cell{num->nLeft() + 2, 5, num->nLeft() + num->nWidth - 5, bar->Height() - 6};
@@ -497,6 +498,12 @@ TEST_F(MsgBars, The2007LookStretchesThePictureAlongTheBar) {
     EXPECT_EQ(pixel(*bar, item->nLeft() - 4, 5), kShadow);
     EXPECT_NE(item->hBack, 0u); // the background kept on the first paint
     save_picture(parent, "msgbar_2007.png");
+    // In this look a new message repaints the whole bar.
+    bar->SetMsg(std::string("Saved"));
+    EXPECT_EQ(bar->cMsg.value_or(""), "Saved");
+    pf::Rect dirty;
+    EXPECT_TRUE(pf::get_update_rect(bar->hWnd, &dirty));
+    EXPECT_EQ(dirty.width(), pf::client_rect(bar->hWnd).width());
 }
 
 TEST_F(MsgBars, TheClassicLookHasBoxesAndAGrip) {
