@@ -252,6 +252,27 @@ TEST_F(MsgBars, SetMsgDrawsOnlyWhatChanged) {
     EXPECT_EQ(bar->cMsg.value_or(""), "From the window");
 }
 
+TEST_F(MsgBars, ACentredMessageStandsInTheMiddleOfTheMessageArea) {
+    for (bool l2007 : {false, true}) {
+        SCOPED_TRACE(l2007);
+        auto parent = make_parent(499, 200);
+        auto bar = std::make_shared<TMsgBar>();
+        bar->New(parent, "Ready", true, false, false, false, 0, std::nullopt, nullptr, true, l2007);
+        pump();
+        const int h = bar->Height() - 6;
+        // Nothing dark near the left end, the text around the middle (about 250).
+        EXPECT_GT(darkest(*bar, {4, 4, 60, h}), 0x90);
+        EXPECT_LT(darkest(*bar, {200, 4, 300, h}), 0x40);
+        // An item takes its share of the width away.
+        auto item = add_item(bar, 200);
+        pump();
+        EXPECT_LT(darkest(*bar, {item->nLeft() / 2 - 40, 4, item->nLeft() / 2 + 40, h}), 0x40);
+        item->SetText(42);
+        EXPECT_EQ(item->cMsg, "42");
+        pf::destroy_window(parent->hWnd);
+    }
+}
+
 TEST_F(MsgBars, KeyItemsFollowTheToggleStateAndAClickTogglesIt) {
     auto parent = make_parent();
     auto bar = make_bar(parent);
