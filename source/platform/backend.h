@@ -154,6 +154,15 @@ public:
     // Rings the display's bell at a volume from -100 to 100 (0: the display's own volume);
     // backends without a sound do nothing.
     virtual void ring_bell(int percent) {}
+    // The keyboard's own lock keys (X11: the locked Caps Lock and Num Lock modifiers), where the
+    // backend can read and set them; backends without a keyboard of their own answer nothing
+    // and refuse.
+    struct LockKeys {
+        bool caps_lock = false;
+        bool num_lock = false;
+    };
+    virtual std::optional<LockKeys> lock_keys() { return std::nullopt; }
+    virtual bool set_lock_key(int vk, bool on) { return false; }
     // The whole screen as it is shown now (32-bit pixels, alpha 0xFF), or nullopt when the
     // backend has no screen of its own (headless: the window system composes one itself).
     virtual std::optional<gfx::Surface> capture_screen();

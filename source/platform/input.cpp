@@ -604,6 +604,26 @@ std::int16_t get_key_state(int vkey) {
     return static_cast<std::int16_t>(v);
 }
 
+bool key_toggled(int vkey) {
+    System& s = sys();
+    if (vkey <= 0 || vkey > 0xFF) return false;
+    if ((vkey == vk::capital || vkey == vk::numlock) && s.backend)
+        if (std::optional<Backend::LockKeys> locks = s.backend->lock_keys())
+            input_sink().lock_keys(locks->caps_lock, locks->num_lock);
+    return s.sync_toggled[static_cast<std::size_t>(vkey)] != 0;
+}
+
+bool set_key_toggled(int vkey, bool on) {
+    System& s = sys();
+    if (vkey <= 0 || vkey > 0xFF) return false;
+    const auto i = static_cast<std::size_t>(vkey);
+    s.key_toggled[i] = on ? 1 : 0;
+    s.sync_toggled[i] = on ? 1 : 0;
+    if ((vkey == vk::capital || vkey == vk::numlock) && s.backend)
+        s.backend->set_lock_key(vkey, on);
+    return true;
+}
+
 Point cursor_pos() {
     return sys().cursor;
 }
