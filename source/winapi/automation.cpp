@@ -154,15 +154,24 @@ std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args
 }
 
 std::optional<std::vector<KvReplayStep>> ReadScript(const std::string& cFile) {
-    std::ifstream in(cFile, std::ios::binary);
+    // Plain stdio: a program driven by a script loads no stream locale it would not load alone.
+    std::FILE* in = std::fopen(cFile.c_str(), "rb");
     if (!in) {
         KvRunFail(2, "cannot read the script '" + cFile + "'");
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        text.append(buf, n);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        KvRunFail(2, "cannot read the script '" + cFile + "'");
+        return std::nullopt;
+    }
     KvReplayError error;
-    std::optional<std::vector<KvReplayStep>> steps = KvParseReplay(text.str(), &error);
+    std::optional<std::vector<KvReplayStep>> steps = KvParseReplay(text, &error);
     if (!steps) KvRunFail(2, cFile + ": " + error.cMessage);
     return steps;
 }
