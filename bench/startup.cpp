@@ -16,6 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -62,13 +65,33 @@ std::string write_disc(const std::string& name, std::uint32_t rgb) {
     return path.string();
 }
 
-// The child that draws: the demonstration's window; when the loop first goes idle its frame has
-// been presented, and the moment goes to standard output.
+// Whether the X server shows the window's own pixels along its tab strip: the frame has reached
+// the screen (the server is asked over a connection of its own).
+bool shown_on_x(Display* x, Handle h) {
+    const gfx::Surface own = pf::snapshot_window(h);
+    const pf::Rect outer = pf::window_rect(h);
+    for (int i = 0; i < 8; ++i) {
+        const pf::Point p = pf::client_to_screen(h, {10 + i * 64, 12});
+        XImage* image = XGetImage(x, DefaultRootWindow(x), p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return false;
+        const unsigned long shown = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        if (shown != (own.pixel(p.x - outer.left, p.y - outer.top) & 0xFFFFFF)) return false;
+    }
+    return true;
+}
+
+// The child that draws: the demonstration's window. Headless, its frame has been presented when
+// the loop first goes idle; on X11 once the server shows it. The moment goes to standard output.
 int first_frame_child(const char* bitmap, const char* hover) {
     return KorvelStart(0, nullptr, [&](const std::vector<std::string>&) {
         if (!KvOpenDisplay(KvDisplay::Auto)) std::_Exit(3);
-        KvSetIdleHandler([] {
+        Display* x = KvIsHeadless() ? nullptr : XOpenDisplay(nullptr);
+        if (x) pf::set_timer(0, 0, 2); // wakes the waiting loop to look again
+        KvSetIdleHandler([x] {
             pf::flush_display();
+            const Handle h = GETWNDAPP();
+            if (x && (!h || !shown_on_x(x, h))) return false;
             std::printf("%llu\n", static_cast<unsigned long long>(monotonic_ns()));
             std::fflush(stdout);
             std::_Exit(0);
