@@ -206,11 +206,12 @@ void finish_at_exit() {
 } // namespace
 
 void KvStartRecording(const std::string& cFile, const std::string& cHeading) {
-    static const bool at_exit = std::atexit(finish_at_exit) == 0;
-    (void)at_exit;
     recording().emplace();
     recording_file() = cFile;
     recording_heading() = cHeading;
+    // Registered after the recording's own statics exist, so that it runs before they go.
+    static const bool at_exit = std::atexit(finish_at_exit) == 0;
+    (void)at_exit;
     platform::set_input_observer([](const platform::InputEvent& e) {
         std::optional<KvRecorder>& r = recording();
         // Before the main window and after it (the pointer leaving the window that closed) the

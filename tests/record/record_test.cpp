@@ -155,4 +155,21 @@ TEST_F(RecordFile, ThatCannotBeWrittenIsNamedAndLeavesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+// A program that ends through exit() while it records (the error dialog's Quit) still leaves its
+// recording.
+TEST_F(RecordFile, IsWrittenWhenTheProgramEndsThroughExit) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const std::string file = (dir_ / "quit.txt").string();
+    EXPECT_EXIT(
+        {
+            KvStartRecording(file, "quitting");
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "# quitting\n");
+}
+
 } // namespace
