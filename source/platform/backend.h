@@ -64,6 +64,21 @@ public:
     virtual void lock_keys(bool caps_lock, bool num_lock) {}
 };
 
+// Real input as a backend delivers it through the sink (never injected input), as the input
+// observer of session.h sees it before the window system routes it.
+struct InputEvent {
+    enum class Kind { PointerMove, PointerButton, Wheel, Key, PointerLeft, CloseRequest };
+    Kind kind = Kind::PointerMove;
+    std::uint64_t time = 0; // the clock's milliseconds when the event was delivered
+    Point screen{};         // pointer events
+    MouseButton button = MouseButton::Left;
+    ButtonAction button_action = ButtonAction::Press;
+    int wheel_delta = 0;
+    int vk = 0; // keys
+    KeyAction key_action = KeyAction::Press;
+    Handle window = 0; // close requests
+};
+
 // Where a top-level window is. Every backend gets the same geometry: the outer rectangle holds
 // the frame and caption exactly as our own painting lays them out, and the client rectangle lies
 // inside it. `content` is the outer rectangle without the frame and caption, so it keeps the
