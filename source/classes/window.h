@@ -482,8 +482,8 @@ public:
 
     // ---- tooltips, help, focus navigation ------------------------------------------------
     void CheckToolTip();
-    void ShowToolTip(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
-                     Value cToolTip = {});
+    virtual void ShowToolTip(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
+                             Value cToolTip = {});
     void DestroyToolTip();
     virtual void HelpTopic();
     virtual void GoNextCtrl(Handle hWndCtl);

@@ -64,6 +64,21 @@ public:
     virtual void lock_keys(bool caps_lock, bool num_lock) {}
 };
 
+// Real input as a backend delivers it through the sink (never injected input), as the input
+// observer of session.h sees it before the window system routes it.
+struct InputEvent {
+    enum class Kind { PointerMove, PointerButton, Wheel, Key, PointerLeft, CloseRequest };
+    Kind kind = Kind::PointerMove;
+    std::uint64_t time = 0; // the clock's milliseconds when the event was delivered
+    Point screen{};         // pointer events
+    MouseButton button = MouseButton::Left;
+    ButtonAction button_action = ButtonAction::Press;
+    int wheel_delta = 0;
+    int vk = 0; // keys
+    KeyAction key_action = KeyAction::Press;
+    Handle window = 0; // close requests
+};
+
 // Where a top-level window is. Every backend gets the same geometry: the outer rectangle holds
 // the frame and caption exactly as our own painting lays them out, and the client rectangle lies
 // inside it. `content` is the outer rectangle without the frame and caption, so it keeps the
@@ -154,6 +169,15 @@ public:
     // Rings the display's bell at a volume from -100 to 100 (0: the display's own volume);
     // backends without a sound do nothing.
     virtual void ring_bell(int percent) {}
+    // The keyboard's own lock keys (X11: the locked Caps Lock and Num Lock modifiers), where the
+    // backend can read and set them; backends without a keyboard of their own answer nothing
+    // and refuse.
+    struct LockKeys {
+        bool caps_lock = false;
+        bool num_lock = false;
+    };
+    virtual std::optional<LockKeys> lock_keys() { return std::nullopt; }
+    virtual bool set_lock_key(int vk, bool on) { return false; }
     // The whole screen as it is shown now (32-bit pixels, alpha 0xFF), or nullopt when the
     // backend has no screen of its own (headless: the window system composes one itself).
     virtual std::optional<gfx::Surface> capture_screen();

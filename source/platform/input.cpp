@@ -492,6 +492,82 @@ Input& input_sink() {
     return sink;
 }
 
+namespace {
+
+// Shows the backend's input events to the input observer, then routes them like any input.
+class ObservedInput : public EventSink {
+public:
+    void pointer_moved(Point screen) override {
+        InputEvent e = event(InputEvent::Kind::PointerMove);
+        e.screen = screen;
+        observe(e);
+        input_sink().pointer_moved(screen);
+    }
+    void pointer_button(MouseButton button, ButtonAction action, Point screen) override {
+        InputEvent e = event(InputEvent::Kind::PointerButton);
+        e.button = button;
+        e.button_action = action;
+        e.screen = screen;
+        observe(e);
+        input_sink().pointer_button(button, action, screen);
+    }
+    void pointer_wheel(int delta, Point screen) override {
+        InputEvent e = event(InputEvent::Kind::Wheel);
+        e.wheel_delta = delta;
+        e.screen = screen;
+        observe(e);
+        input_sink().pointer_wheel(delta, screen);
+    }
+    void key(int vkey, KeyAction action, int scan_code, bool extended,
+             std::string_view text) override {
+        InputEvent e = event(InputEvent::Kind::Key);
+        e.vk = vkey;
+        e.key_action = action;
+        observe(e);
+        input_sink().key(vkey, action, scan_code, extended, text);
+    }
+    void pointer_left() override {
+        observe(event(InputEvent::Kind::PointerLeft));
+        input_sink().pointer_left();
+    }
+    void window_close_requested(Handle h) override {
+        InputEvent e = event(InputEvent::Kind::CloseRequest);
+        e.window = h;
+        observe(e);
+        input_sink().window_close_requested(h);
+    }
+    void window_exposed(Handle h, Rect rect) override { input_sink().window_exposed(h, rect); }
+    void window_configured(Handle h, Rect client_on_screen) override {
+        input_sink().window_configured(h, client_on_screen);
+    }
+    void window_focus(Handle h, bool focused) override { input_sink().window_focus(h, focused); }
+    void window_state(Handle h, int show_command) override {
+        input_sink().window_state(h, show_command);
+    }
+    void lock_keys(bool caps_lock, bool num_lock) override {
+        input_sink().lock_keys(caps_lock, num_lock);
+    }
+
+private:
+    static InputEvent event(InputEvent::Kind kind) {
+        InputEvent e;
+        e.kind = kind;
+        e.time = tick_count();
+        return e;
+    }
+    static void observe(const InputEvent& e) {
+        // A copy: the observer may replace itself.
+        if (auto observer = sys().input_observer) observer(e);
+    }
+};
+
+} // namespace
+
+EventSink& backend_sink() {
+    static ObservedInput sink;
+    return sink;
+}
+
 } // namespace detail
 
 // ---- focus and activation ------------------------------------------------------------------
@@ -602,6 +678,26 @@ std::int16_t get_key_state(int vkey) {
     if (s.sync_down[i]) v |= 0x8000;
     if (s.sync_toggled[i]) v |= 1;
     return static_cast<std::int16_t>(v);
+}
+
+bool key_toggled(int vkey) {
+    System& s = sys();
+    if (vkey <= 0 || vkey > 0xFF) return false;
+    if ((vkey == vk::capital || vkey == vk::numlock) && s.backend)
+        if (std::optional<Backend::LockKeys> locks = s.backend->lock_keys())
+            input_sink().lock_keys(locks->caps_lock, locks->num_lock);
+    return s.sync_toggled[static_cast<std::size_t>(vkey)] != 0;
+}
+
+bool set_key_toggled(int vkey, bool on) {
+    System& s = sys();
+    if (vkey <= 0 || vkey > 0xFF) return false;
+    const auto i = static_cast<std::size_t>(vkey);
+    s.key_toggled[i] = on ? 1 : 0;
+    s.sync_toggled[i] = on ? 1 : 0;
+    if ((vkey == vk::capital || vkey == vk::numlock) && s.backend)
+        s.backend->set_lock_key(vkey, on);
+    return true;
 }
 
 Point cursor_pos() {

@@ -96,7 +96,7 @@ bool take_posted(Message* out, Handle filter, Msg first, Msg last, PeekMode mode
 
 bool take_any(Message* out, Handle filter, Msg first, Msg last, PeekMode mode) {
     System& s = sys();
-    if (s.backend) s.backend->poll(input_sink());
+    if (s.backend) s.backend->poll(backend_sink());
     check_hover(tick_count());
     if (take_posted(out, filter, first, last, mode)) return true;
     if (s.quit_pending) {
@@ -146,7 +146,7 @@ bool wait_for_event() {
         if (s.posted.size() != before || s.quit_pending != quit_before) return true;
     }
     if (!s.backend) return false;
-    return s.backend->wait(input_sink(), next_timer_deadline());
+    return s.backend->wait(backend_sink(), next_timer_deadline());
 }
 
 void starved() {

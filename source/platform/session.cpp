@@ -214,6 +214,10 @@ void set_idle_handler(std::function<bool()> handler) {
     sys().idle_handler = std::move(handler);
 }
 
+void set_input_observer(std::function<void(const InputEvent&)> observer) {
+    sys().input_observer = std::move(observer);
+}
+
 gfx::Surface snapshot_window(Handle h) {
     Window* w = window(h);
     if (!w) return {};

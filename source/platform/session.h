@@ -48,6 +48,9 @@ void inject_drop(Point screen, std::vector<std::string> files);
 // The close button of a top-level window's frame (as the window manager would report it).
 void inject_close_request(Handle window);
 
+// Called for every real input event the backend delivers; an empty function stops observing.
+void set_input_observer(std::function<void(const InputEvent&)> observer);
+
 // A virtual clock (headless): moves time forward, firing due timers as their messages come up.
 // A wall clock ignores it.
 void advance_clock(std::uint64_t ms);

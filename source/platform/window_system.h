@@ -252,6 +252,14 @@ bool release_capture();
 bool track_mouse_event(Handle window, std::uint32_t flags, std::uint32_t hover_ms = 400);
 // High bit (0x8000) set while the key is down; low bit toggles with each press.
 std::int16_t get_key_state(int vk);
+// Whether a toggle key (Caps Lock, Num Lock, Scroll Lock, Insert...) is on now. Caps Lock and
+// Num Lock follow the keyboard's own locks where the backend can read them (X11); every other
+// key, and every key headless, follows the window system's table (flipped by each press).
+bool key_toggled(int vk);
+// Switches a toggle key on or off in the table every handler sees (get_key_state's low bit);
+// Caps Lock and Num Lock are set on the keyboard itself too where the backend can (X11).
+// Headless this is how a program or a test sets the table. False for a code outside 1..255.
+bool set_key_toggled(int vk, bool on);
 Point cursor_pos();
 // Shows a cursor shape (the numbering of CursorShape in backend.h).
 void set_cursor_shape(int shape);

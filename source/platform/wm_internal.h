@@ -149,6 +149,7 @@ struct System {
     std::vector<Timer> timers;
     std::uint64_t next_timer_id = 1;
     std::function<bool()> idle_handler;
+    std::function<void(const InputEvent&)> input_observer; // real input, before routing
     DialogMessageFn dialog_message = nullptr;
     int send_depth = 0;
 
@@ -208,6 +209,8 @@ public:
     void lock_keys(bool caps_lock, bool num_lock) override;
 };
 Input& input_sink();
+// What the backend delivers: the input sink, with real input shown to the input observer first.
+EventSink& backend_sink();
 // Finds the window under a screen point and the hit-test code it answers.
 Handle hit_test(Point screen, int* hit_code);
 void forget_window_input(Handle h); // the window is dying: focus, capture, tracking

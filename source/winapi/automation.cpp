@@ -6,6 +6,7 @@
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
+#include "winapi/record.h"
 #include "winapi/replay.h"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ std::string Usage(const KvRunPlan& plan) {
             usage += " VALUE";
         usage += "]";
     }
-    return usage + " [--snapshot FILE] [--replay FILE]";
+    return usage + " [--snapshot FILE] [--replay FILE] [--record FILE]";
 }
 
 std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args,
@@ -142,6 +143,8 @@ std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args
         } else if ((a == "--snapshot" || a == "--replay") && i + 1 < args.size()) {
             (a == "--snapshot" ? o.cSnapshot : o.cReplay) = args[++i];
             if (a == "--snapshot") o.lSnapshotGiven = true;
+        } else if (a == "--record" && i + 1 < args.size() && !args[i + 1].empty()) {
+            o.cRecord = args[++i];
         } else {
             KvRunFail(2, "unknown or incomplete argument '" + a + "'\n" + Usage(plan));
             return std::nullopt;
@@ -151,15 +154,24 @@ std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args
 }
 
 std::optional<std::vector<KvReplayStep>> ReadScript(const std::string& cFile) {
-    std::ifstream in(cFile, std::ios::binary);
+    // Plain stdio: a program driven by a script loads no stream locale it would not load alone.
+    std::FILE* in = std::fopen(cFile.c_str(), "rb");
     if (!in) {
         KvRunFail(2, "cannot read the script '" + cFile + "'");
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+        text.append(buf, n);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        KvRunFail(2, "cannot read the script '" + cFile + "'");
+        return std::nullopt;
+    }
     KvReplayError error;
-    std::optional<std::vector<KvReplayStep>> steps = KvParseReplay(text.str(), &error);
+    std::optional<std::vector<KvReplayStep>> steps = KvParseReplay(text, &error);
     if (!steps) KvRunFail(2, cFile + ": " + error.cMessage);
     return steps;
 }
@@ -175,6 +187,15 @@ std::optional<KvRunOptions> StartRun(const std::vector<std::string>& args, const
         std::optional<std::vector<KvReplayStep>> read = ReadScript(o->cReplay);
         if (!read) return std::nullopt;
         steps = std::move(*read);
+    }
+
+    if (!o->cRecord.empty()) {
+        // Found out now rather than after the whole session: the recording can be written.
+        std::string why;
+        if (!KvCanWriteFile(o->cRecord, &why)) {
+            KvRunFail(1, "cannot record: " + why);
+            return std::nullopt;
+        }
     }
 
     std::string why;
@@ -208,6 +229,8 @@ std::optional<KvRunOptions> StartRun(const std::vector<std::string>& args, const
         }
         KvStartReplay(std::move(*session), std::move(hooks));
     }
+    if (!o->cRecord.empty())
+        KvStartRecording(o->cRecord, plan.cProgram + ": input recorded on " + KvDisplayName());
     return o;
 }
 
@@ -234,6 +257,7 @@ int KvRunProgram(int argc, char** argv, const KvRunPlan& plan,
     const int code = KorvelStart(argc, argv, [&](const std::vector<std::string>& args) {
         if (std::optional<KvRunOptions> o = StartRun(args, plan)) main(*o);
     });
+    if (std::string why; !KvFinishRecording(&why)) KvRunFail(1, "cannot record: " + why);
     return code != 0 ? code : g_run_code;
 }
 

@@ -58,6 +58,7 @@ namespace korvel {
 //   --headless        the headless screen even when there is a display
 //   --snapshot FILE   the picture's file (with --replay: written when the script ends)
 //   --replay FILE     input from a script (winapi/replay.h); the program ends with the script
+//   --record FILE     the user's own input written as such a script when the program ends
 // plus options of its own: flags without a value (such as --tour) and options followed by a
 // fixed number of values (such as --settings FILE). Without --replay, a program that runs
 // headless plays its session: by default a picture of the first frame, then the end.
@@ -67,6 +68,7 @@ struct KvRunOptions {
     std::string cSnapshot;
     bool lSnapshotGiven = false;
     std::string cReplay;
+    std::string cRecord;
     std::vector<std::string> aFlags; // the program's own flags that were given
     // The program's own options with values that were given (the last one of each counts).
     std::map<std::string, std::vector<std::string>, std::less<>> aValues;
@@ -96,8 +98,8 @@ struct KvRunPlan {
 
 // Runs a program under `KorvelStart`: reads the command line, opens the display, starts the
 // replay or the session, then calls `main`. Answers the exit code: 2 for a bad command line or
-// script, 1 when the display cannot be opened or a picture cannot be written (or the program
-// reported a failure through `KvRunFail`), otherwise `KorvelStart`'s code.
+// script, 1 when the display cannot be opened or a picture or the recording cannot be written (or
+// the program reported a failure through `KvRunFail`), otherwise `KorvelStart`'s code.
 int KvRunProgram(int argc, char** argv, const KvRunPlan& plan,
                  const std::function<void(const KvRunOptions&)>& main);
 // Reports a failure of the running program on stderr ("program: why") and raises its exit code

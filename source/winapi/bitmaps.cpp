@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -225,11 +226,13 @@ std::optional<std::vector<std::uint8_t>> KvReadBitmapFile(const std::string& nam
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec || size > kMaxBmpFile) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    // Plain stdio: reading a picture loads no stream locale into a program that needs none.
+    std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        return std::nullopt;
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
+    std::fclose(in);
+    if (!read) return std::nullopt;
     return bytes;
 }
 

@@ -109,6 +109,9 @@ struct Player {
     bool ended = false;
     bool close_sent = false;
     int escapes_left = 8;
+    // On a display a `wait` lets the program run on: input, timers and paints are handled
+    // until this moment.
+    std::optional<std::chrono::steady_clock::time_point> wait_until;
 
     bool idle();
     bool run(const KvReplayStep& step, std::string* error);
@@ -160,7 +163,7 @@ bool Player::run(const KvReplayStep& step, std::string* error) {
         if (KvIsHeadless())
             KvAdvanceClock(step.nMs);
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(step.nMs));
+            wait_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.nMs);
         break;
     case K::Snapshot:
         if (!KvSnapshotScreen(step.cFile)) {
@@ -192,6 +195,16 @@ void Player::finish() {
 }
 
 bool Player::idle() {
+    if (wait_until) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < *wait_until) {
+            // A short nap, then the loop looks for input again and comes back.
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+                *wait_until - now, std::chrono::milliseconds(10)));
+            return true;
+        }
+        wait_until.reset();
+    }
     if (!ended && next < steps.size()) {
         const KvReplayStep& step = steps[next++];
         std::string error;

@@ -12,7 +12,8 @@
 //   key NAME        a key pressed and released: Escape, Return, Tab, Space, BackSpace, Delete,
 //                   Insert, Home, End, PageUp, PageDown, Left, Up, Right, Down, F1..F12, a letter
 //                   or digit; modifiers joined with '+': Shift+Tab, Ctrl+C, Alt+F4
-//   wait MS         lets MS milliseconds pass (the headless clock moves; on a display it sleeps)
+//   wait MS         lets MS milliseconds pass (the headless clock moves; on a display the program
+//                   runs on meanwhile, handling its input)
 //   snapshot FILE   the whole screen as a PNG file
 //   dump FILE       the window tree as text
 //   close           a close request to the program's main window

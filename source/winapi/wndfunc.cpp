@@ -631,6 +631,15 @@ std::uint64_t SETTIMER(Handle hWnd, std::uint64_t nId, std::uint32_t nElapse) {
 bool KILLTIMER(Handle hWnd, std::uint64_t nId) {
     return pf::kill_timer(hWnd, nId);
 }
+std::uint64_t GETTICKCOUNT() {
+    return pf::tick_count();
+}
+bool GETKEYTOGGLE(int nKey) {
+    return pf::key_toggled(nKey);
+}
+void KEYTOGGLE(int nKey) {
+    pf::set_key_toggled(nKey, !pf::key_toggled(nKey));
+}
 std::int16_t GETKEYSTATE(int nKey) {
     return pf::get_key_state(nKey);
 }

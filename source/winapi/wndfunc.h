@@ -143,7 +143,13 @@ LResult SENDMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam = 0, LParam nLParam = 
 LResult SENDMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam, const std::string& cText);
 std::uint64_t SETTIMER(Handle hWnd, std::uint64_t nId, std::uint32_t nElapse);
 bool KILLTIMER(Handle hWnd, std::uint64_t nId);
+// Milliseconds on the system's clock (the headless clock moves only when told).
+std::uint64_t GETTICKCOUNT();
 std::int16_t GETKEYSTATE(int nKey);
+// Whether a toggle key (Num Lock 144, Caps Lock 20, Insert 45...) is on.
+bool GETKEYTOGGLE(int nKey);
+// Flips a toggle key; Caps Lock and Num Lock on the keyboard itself where the display has one.
+void KEYTOGGLE(int nKey);
 Color GETSYSCOLORVALUE(int nIndex);
 // The next (or previous) tab-stop child after hWndCtl in hWndParent.
 Handle NEXTDLGTAB(Handle hWndParent, Handle hWndCtl = 0, bool lPrevious = false);

@@ -30,6 +30,13 @@
 #include <thread>
 #include <vector>
 
+#ifndef KORVEL_NO_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
 namespace fs = std::filesystem;
 namespace gfx = korvel::platform::gfx;
 using Rect = korvel::platform::Rect;
@@ -681,6 +688,172 @@ TEST_F(FolderDemo, TheSameScriptOnX11EndsInTheSameTreeAndClientPixels) {
         gfx::compare_surfaces(crop(picture("end.png"), client), crop(headless, client));
     EXPECT_TRUE(d.matches()) << d.differing_pixels << " pixels differ, first at " << d.first.x
                              << "," << d.first.y;
+}
+
+#ifndef KORVEL_NO_X11
+// A user's hands on an X display: the pointer and the keys through XTest, each followed by a
+// pause.
+class XHands {
+public:
+    explicit XHands(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        if (x_ && !XTestQueryExtension(x_, &event_base, &error_base, &major, &minor)) {
+            XCloseDisplay(x_);
+            x_ = nullptr;
+        }
+    }
+    ~XHands() {
+        if (x_) XCloseDisplay(x_);
+    }
+    XHands(const XHands&) = delete;
+    XHands& operator=(const XHands&) = delete;
+    bool ready() const { return x_ != nullptr; }
+
+    // Waits until a top-level window with this title is on the screen.
+    bool wait_for_window(const std::string& title, int timeout_ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < until) {
+            ::Window root = 0, parent = 0, *kids = nullptr;
+            unsigned count = 0;
+            bool found = false;
+            if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &kids, &count)) {
+                for (unsigned i = 0; i < count && !found; ++i) {
+                    XWindowAttributes a{};
+                    char* name = nullptr;
+                    if (XGetWindowAttributes(x_, kids[i], &a) && a.map_state == IsViewable &&
+                        XFetchName(x_, kids[i], &name) && name) {
+                        found = title == name;
+                        XFree(name);
+                    }
+                }
+                if (kids) XFree(kids);
+            }
+            if (found) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void move(int x, int y, int pause_ms) {
+        XTestFakeMotionEvent(x_, -1, x, y, CurrentTime);
+        settle(pause_ms);
+    }
+    void button(unsigned b, bool down, int pause_ms) {
+        XTestFakeButtonEvent(x_, b, down ? True : False, CurrentTime);
+        settle(pause_ms);
+    }
+    void click(unsigned b, int pause_ms) {
+        button(b, true, 60);
+        button(b, false, pause_ms);
+    }
+    void key(KeySym sym, bool down, int pause_ms) {
+        XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, sym), down ? True : False, CurrentTime);
+        settle(pause_ms);
+    }
+    void tap(KeySym sym, int pause_ms) {
+        key(sym, true, 30);
+        key(sym, false, pause_ms);
+    }
+
+private:
+    void settle(int pause_ms) {
+        XSync(x_, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+    Display* x_ = nullptr;
+};
+#endif
+
+// A session recorded on X11 (a private Xvfb driven through XTest: tabs clicked, hovered, a
+// bitmap that hides its tab, the tab menu worked with keys, a key with a modifier, runs of moves)
+// replays headless to the same window tree and client pixels as the recorded run ended with.
+TEST_F(FolderDemo, ASessionRecordedOnX11ReplaysHeadlessToTheSameTreeAndPixels) {
+#ifdef KORVEL_NO_X11
+    KORVEL_WITHOUT_X_SERVER("this build has no X11 backend");
+#else
+    korvel_test::XvfbServer xvfb;
+    if (!xvfb.start("1024x768x24")) KORVEL_WITHOUT_X_SERVER(xvfb.error());
+    XHands hands(xvfb.display());
+    ASSERT_TRUE(hands.ready()) << "no XTest on " << xvfb.display();
+    const State first = state_after("");
+    const FirstFrame f = rows_of(first.buttons);
+    ASSERT_EQ(f.page_row.size(), 4u);
+    ASSERT_EQ(f.top_row.size(), 2u);
+    const std::string first_tree = read_file(cwd(true) / "end.txt");
+
+    // The recorded run: the user's input comes while the script waits; then its final state.
+    const fs::path dir = cwd(true);
+    fs::remove(dir / "session.txt");
+    write_file(dir / "hold.txt", "wait 8000\nsnapshot rec.png\ndump rec.txt\n");
+    const pid_t pid = korvel_test::start_program(
+        KORVEL_FOLDERDEMO, dir, {"--replay", "hold.txt", "--record", "session.txt"}, xvfb.display(),
+        korvel_test::ProgramOutput::Shared);
+    ASSERT_TRUE(hands.wait_for_window("TFolderex - Testing -", 5000));
+    const auto started = std::chrono::steady_clock::now();
+    hands.move(5, 5, 200);
+    // A run of moves over the strip, ending on tab 2's text, which is clicked.
+    for (int x = f.page_row[3].x; x >= f.page_row[1].x - 40; x -= 16)
+        hands.move(x, f.page_row[1].y, 4);
+    hands.move(f.page_row[1].x - 40, f.page_row[1].y, 150);
+    hands.click(Button1, 600);
+    // Tab 3's bitmap lights up under the pointer, then hides its tab.
+    hands.move(f.page_row[2].x, f.page_row[2].y, 300);
+    hands.click(Button1, 600);
+    // The tab menu: tab 3 shown again with the keys.
+    hands.move(f.top_row[0].x - 40, f.top_row[0].y, 150);
+    hands.click(Button3, 400);
+    for (int i = 0; i < 3; ++i)
+        hands.tap(XK_Down, 100);
+    hands.tap(XK_Return, 400);
+    hands.key(XK_Shift_L, true, 30);
+    hands.tap(XK_Tab, 30);
+    hands.key(XK_Shift_L, false, 200);
+    // Hover over the first tab's bitmap at the end.
+    hands.move(f.page_row[0].x + 30, f.page_row[0].y, 4);
+    hands.move(f.page_row[0].x, f.page_row[0].y, 300);
+    const auto input_took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(korvel_test::finish_program(pid), 0) << read_file(dir / "stderr.txt");
+    ASSERT_LT(input_took, std::chrono::milliseconds(6500))
+        << "the input came too late for the recorded run's final state";
+
+    const std::string recorded = read_file(dir / "session.txt");
+    for (const char* line : {"\nldown ", "\nlup ", "\nrdown ", "\nkey Down\n", "\nkey Return\n",
+                             "\nkey Shift+Tab\n", "\nwait "})
+        EXPECT_NE(recorded.find(line), std::string::npos) << line << " missing in\n" << recorded;
+    // The runs of moves are one move each.
+    std::istringstream lines(recorded);
+    int moves = 0;
+    for (std::string l; std::getline(lines, l);)
+        moves += l.rfind("move ", 0) == 0 ? 1 : 0;
+    EXPECT_LE(moves, 8) << recorded;
+    const std::string x11_tree = read_file(dir / "rec.txt");
+    EXPECT_NE(x11_tree, first_tree) << "the session changed nothing";
+    const gfx::Surface x11_screen = picture("rec.png");
+
+    // The replay, headless.
+    const Outcome o = play(recorded + "snapshot rep.png\ndump rep.txt\n");
+    ASSERT_EQ(o.exit_code, 0) << o.stderr_text;
+    EXPECT_EQ(read_file(dir / "rep.txt"), x11_tree) << recorded;
+    const auto folder = find_class(parse_dump(x11_tree), "TFOLDEREX");
+    ASSERT_TRUE(folder);
+    // The client area (the frame is the window manager's on X11).
+    const Rect client{folder->rect.left + 1, folder->rect.top + 1, folder->rect.right - 1,
+                      folder->rect.bottom - 2};
+    const gfx::SurfaceDifference d =
+        gfx::compare_surfaces(crop(picture("rep.png"), client), crop(x11_screen, client));
+    EXPECT_TRUE(d.matches()) << d.differing_pixels << " pixels differ, first at " << d.first.x
+                             << "," << d.first.y << "\n"
+                             << recorded;
+#endif
+}
+
+// A recording that cannot be written stops the program before it starts, naming the file.
+TEST_F(FolderDemo, ARecordingThatCannotBeWrittenIsAnErrorAtTheStart) {
+    const Outcome o = run_demo(cwd(true), {"--headless", "--record", "/no/such/dir/session.txt"});
+    EXPECT_EQ(o.exit_code, 1);
+    EXPECT_NE(o.stderr_text.find("cannot write '/no/such/dir/session.txt'"), std::string::npos)
+        << o.stderr_text;
+    EXPECT_FALSE(fs::exists(cwd(true) / "folderdemo.png")) << "the program ran";
 }
 
 } // namespace

@@ -23,9 +23,10 @@ enum class ProgramOutput { Shared, ToFile };
 // `display` empty the program has no X display and runs headless; otherwise it uses `display`
 // whatever KORVEL_BACKEND says. Returns the program's exit code, or -1 when it was killed, did not
 // end normally, or ran longer than a minute (it is killed then).
-inline int run_program(const char* program, const std::filesystem::path& cwd,
-                       const std::vector<std::string>& args, const std::string& display,
-                       ProgramOutput output) {
+// Starts the program as run_program does and answers its process id at once.
+inline pid_t start_program(const char* program, const std::filesystem::path& cwd,
+                           const std::vector<std::string>& args, const std::string& display,
+                           ProgramOutput output) {
     const std::filesystem::path out = cwd / "stdout.txt", err = cwd / "stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -50,6 +51,12 @@ inline int run_program(const char* program, const std::filesystem::path& cwd,
         execv(program, argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// Waits for a program start_program started: its exit code, or -1 as for run_program.
+inline int finish_program(pid_t pid) {
+    if (pid < 0) return -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
     while (waitpid(pid, &status, WNOHANG) == 0) {
@@ -61,6 +68,12 @@ inline int run_program(const char* program, const std::filesystem::path& cwd,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline int run_program(const char* program, const std::filesystem::path& cwd,
+                       const std::vector<std::string>& args, const std::string& display,
+                       ProgramOutput output) {
+    return finish_program(start_program(program, cwd, args, display, output));
 }
 
 } // namespace korvel_test

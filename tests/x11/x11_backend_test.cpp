@@ -23,6 +23,7 @@ TEST(X11, NeedsABuildWithX11) {
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -556,6 +557,33 @@ TEST_F(X11Session, KeysBecomeVirtualKeysAndCharacters) {
         EXPECT_EQ(chars_of(h), num_lock ? "7" : "");
         EXPECT_EQ(get_key_state(vk::numlock) & 1, num_lock ? 1 : 0);
     }
+}
+
+TEST_F(X11Session, TheKeyboardsLocksAreReadAndSetOnTheServer) {
+    const auto server_locks = [&] {
+        XSync(x_, False);
+        XkbStateRec state{};
+        EXPECT_EQ(XkbGetState(x_, XkbUseCoreKbd, &state), Success);
+        return static_cast<unsigned>(state.locked_mods);
+    };
+    // Set through the window system: the server's Caps Lock follows.
+    ASSERT_TRUE(set_key_toggled(vk::capital, true));
+    EXPECT_TRUE(server_locks() & LockMask);
+    EXPECT_TRUE(key_toggled(vk::capital));
+    // Changed by someone else: read back as the server has it, without any key event.
+    XkbLockModifiers(x_, XkbUseCoreKbd, LockMask, 0);
+    XSync(x_, False);
+    EXPECT_FALSE(key_toggled(vk::capital));
+    EXPECT_EQ(get_key_state(vk::capital) & 1, 0);
+    // Num Lock both ways; Insert has no lock on the server and stays in the table.
+    for (bool on : {true, false}) {
+        ASSERT_TRUE(set_key_toggled(vk::numlock, on));
+        EXPECT_EQ(key_toggled(vk::numlock), on);
+        EXPECT_EQ(server_locks() != 0, on);
+    }
+    ASSERT_TRUE(set_key_toggled(vk::insert, true));
+    EXPECT_TRUE(key_toggled(vk::insert));
+    EXPECT_FALSE(set_key_toggled(0x1FF, true));
 }
 
 TEST_F(X11Session, CloseButtonOfTheWindowManagerClosesTheWindow) {

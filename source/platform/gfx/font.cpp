@@ -1,6 +1,7 @@
 #include "platform/gfx/font.h"
 
 #include "platform/gfx/codepage.h"
+#include "platform/gfx/font_match_cache.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -24,14 +25,7 @@ struct Font::Face {
 
 namespace {
 
-// What fontconfig matched for one request.
-struct Match {
-    std::string file;
-    int index = 0;
-    std::string family;
-    int weight = 400; // the matched face's weight on the 100..900 scale
-    bool italic = false;
-};
+using Match = FontMatch;
 
 // The process-wide font machinery: one FreeType library, shared faces, cached matches.
 class FontEngine {
@@ -45,8 +39,12 @@ public:
         const auto key = std::make_tuple(family, weight, italic);
         if (auto it = matches_.find(key); it != matches_.end())
             return it->second.file.empty() ? nullptr : &it->second;
-        Match m = find(family, weight, italic);
-        auto [it, inserted] = matches_.emplace(key, std::move(m));
+        std::optional<Match> m = cache_.find(family, weight, italic);
+        if (!m) {
+            m = find(family, weight, italic);
+            if (!m->file.empty()) cache_.store(family, weight, italic, *m, configuration_files());
+        }
+        auto [it, inserted] = matches_.emplace(key, std::move(*m));
         return it->second.file.empty() ? nullptr : &it->second;
     }
 
@@ -67,9 +65,42 @@ public:
     }
 
 private:
-    FontEngine() {
+    FontEngine() : cache_(FontMatchCache::default_path()) {
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
-        fontconfig_ = FcInit() == FcTrue;
+    }
+
+    // Fontconfig starts only when a request has no kept answer.
+    bool start_fontconfig() {
+        if (!fontconfig_tried_) {
+            fontconfig_tried_ = true;
+            fontconfig_ = FcInit() == FcTrue;
+        }
+        return fontconfig_;
+    }
+
+    // What fontconfig's answers depend on: its configuration files, the directories that hold
+    // them and the font directories.
+    static std::vector<std::string> configuration_files() {
+        std::vector<std::string> out;
+        auto take = [&out](FcStrList* list, bool with_parent) {
+            if (!list) return;
+            while (FcChar8* s = FcStrListNext(list)) {
+                std::string path(reinterpret_cast<const char*>(s));
+                if (with_parent) {
+                    const std::size_t slash = path.rfind('/');
+                    if (slash != std::string::npos && slash > 0) {
+                        std::string parent = path.substr(0, slash);
+                        if (std::find(out.begin(), out.end(), parent) == out.end())
+                            out.push_back(std::move(parent));
+                    }
+                }
+                out.push_back(std::move(path));
+            }
+            FcStrListDone(list);
+        };
+        take(FcConfigGetConfigFiles(nullptr), true);
+        take(FcConfigGetFontDirs(nullptr), false);
+        return out;
     }
     // Faces and the library live as long as the process. The font configuration is given back
     // at exit: fontconfig keeps the element arrays of a pattern as offsets from the pattern, so
@@ -81,7 +112,7 @@ private:
 
     Match find(const std::string& family, int weight, bool italic) {
         Match out;
-        if (!fontconfig_) return out;
+        if (!start_fontconfig()) return out;
         FcPattern* pattern = FcPatternCreate();
         if (!pattern) return out;
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -112,7 +143,9 @@ private:
     }
 
     FT_Library library_ = nullptr;
+    bool fontconfig_tried_ = false;
     bool fontconfig_ = false;
+    FontMatchCache cache_;
     std::map<std::tuple<std::string, int, bool>, Match> matches_;
     std::map<std::pair<std::string, int>, Font::Face> faces_;
 };

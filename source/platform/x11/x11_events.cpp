@@ -214,6 +214,21 @@ void X11Backend::handle_event(XEvent& ev, EventSink& sink) {
     }
 }
 
+std::optional<Backend::LockKeys> X11Backend::lock_keys() {
+    XkbStateRec state{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return std::nullopt;
+    return LockKeys{(state.locked_mods & LockMask) != 0,
+                    num_lock_mask_ != 0 && (state.locked_mods & num_lock_mask_) != 0};
+}
+
+bool X11Backend::set_lock_key(int vkey, bool on) {
+    const unsigned mask = vkey == vk::capital ? LockMask : vkey == vk::numlock ? num_lock_mask_ : 0;
+    if (mask == 0) return false;
+    const bool ok = XkbLockModifiers(display_, XkbUseCoreKbd, mask, on ? mask : 0) == True;
+    XFlush(display_);
+    return ok;
+}
+
 void X11Backend::handle_configure(XConfigureEvent c, EventSink& sink) {
     // The newest geometry of the window is the one that counts.
     XEvent next;

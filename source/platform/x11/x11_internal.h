@@ -326,6 +326,8 @@ public:
     void grab_input(Handle window, bool grab) override;
     void set_size_limits(Handle window, Size min_size, Size max_size) override;
     void ring_bell(int percent) override;
+    std::optional<LockKeys> lock_keys() override; // x11_events.cpp
+    bool set_lock_key(int vk, bool on) override;  // x11_events.cpp
     std::optional<gfx::Surface> capture_screen() override;
     SystemClipboard* system_clipboard() override; // x11_clipboard.cpp
 
