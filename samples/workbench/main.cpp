@@ -29,9 +29,11 @@
 #include "classes/folderex.h"
 #include "classes/ini.h"
 #include "classes/menu.h"
+#include "classes/msgbar.h"
 #include "classes/persist.h"
 #include "classes/say.h"
 #include "classes/scrollbar.h"
+#include "classes/timer.h"
 #include "classes/window.h"
 #include "function/resources.h"
 #include "winapi/app.h"
@@ -84,6 +86,9 @@ struct Workbench {
     std::shared_ptr<TFolderEx> oFolder;
     std::shared_ptr<TSay> oNotes, oValue, oZoom;
     std::shared_ptr<TScrollBar> oBar;
+    std::shared_ptr<TMsgBar> oMsgBar;
+    std::shared_ptr<TMsgItem> oLight; // the blinking item
+    std::shared_ptr<TTimer> oBlink;
     std::shared_ptr<TBitmap> oPicture;
     std::string cNotes = "Nothing pasted yet.";
     int nValue = 0;
@@ -366,6 +371,28 @@ bool CloseAsked(TWindow& w) {
     return true;
 }
 
+// ---- the message bar ---------------------------------------------------------------------
+
+// The message bar: the messages on the left; the blinking "Live" light, the keys, the date and
+// the clock on the right.
+void BuildMsgBar() {
+    g.oMsgBar = std::make_shared<TMsgBar>();
+    g.oMsgBar->New(g.oWnd, "Ready.", false, true, true, true);
+    g.oWnd->oMsgBar = g.oMsgBar;
+    g.oLight = TMsgItem::New(g.oMsgBar, "Live", 36, nullptr, Value(NRGB(0, 100, 0)), std::nullopt,
+                             true, {}, "", "", "The workbench is running");
+    // Every half second the light goes off or on again.
+    g.oBlink = TTimer::New(
+        500,
+        [] {
+            if (!g.oLight) return;
+            g.oLight->SetText(g.oLight->cMsg.empty() ? "Live" : "");
+            ++g.n.blinks;
+        },
+        g.oWnd);
+    g.oBlink->Activate();
+}
+
 // ---- the menu bar ---------------------------------------------------------------------------
 
 MenuAction act(void (*fn)()) {
@@ -512,7 +539,7 @@ void BuildPages() {
         true, std::nullopt, std::nullopt, 120, 20, false, true);
     // The picture scrolls with its bars once the zoom makes it larger than the control.
     g.oPicture = std::make_shared<TBitmap>();
-    g.oPicture->New(36, 16, 500, 270, std::nullopt, std::nullopt, false, picture, {}, {}, true,
+    g.oPicture->New(36, 16, 500, 240, std::nullopt, std::nullopt, false, picture, {}, {}, true,
                     false, nullptr, false, {}, true);
     g.oPicture->LoadFromString(picture_bmp());
 }
@@ -542,17 +569,21 @@ void MAIN(const KvRunOptions& o) {
     g.oWnd->bPaste = Paste;
     g.oWnd->bValid = CloseAsked;
 
+    BuildMsgBar();
+
     const TRect client = g.oWnd->GetCliRect();
     g.oFolder = std::make_shared<TFolderEx>();
-    g.oFolder->New(4, 4, client.nWidth() - 8, client.nHeight() - 8, g.oWnd, Value{}, true, false,
-                   Value(ValueList{"&Notes", "&Scroll", "&Picture"}), std::nullopt, {},
-                   std::nullopt, {}, {}, {}, {}, false, std::nullopt, std::nullopt, TabsPopup);
+    g.oFolder->New(4, 4, client.nWidth() - 8, client.nHeight() - 8 - g.oMsgBar->Height(), g.oWnd,
+                   Value{}, true, false, Value(ValueList{"&Notes", "&Scroll", "&Picture"}),
+                   std::nullopt, {}, std::nullopt, {}, {}, {}, {}, false, std::nullopt,
+                   std::nullopt, TabsPopup);
     BuildPages();
     // The folder fills the client area, whatever size the window takes.
     g.oWnd->bResized = [](Opt<int>, Opt<int>, Opt<int>) {
         const TRect r = g.oWnd->GetCliRect();
-        if (g.oFolder && r.nWidth() > 8 && r.nHeight() > 8)
-            g.oFolder->SetSize(r.nWidth() - 8, r.nHeight() - 8);
+        const int nBar = g.oMsgBar ? g.oMsgBar->Height() : 0;
+        if (g.oFolder && r.nWidth() > 8 && r.nHeight() > 8 + nBar)
+            g.oFolder->SetSize(r.nWidth() - 8, r.nHeight() - 8 - nBar);
         return Value{};
     };
     restore_settings();
@@ -562,6 +593,7 @@ void MAIN(const KvRunOptions& o) {
     g.lChanged = false;
 
     g.oWnd->Activate(std::nullopt, {}, {}, {}, g.oWnd->bResized);
+    if (g.oBlink) g.oBlink->End();
 }
 
 void report() {

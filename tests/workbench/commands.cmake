@@ -1,11 +1,15 @@
-# Every command of the workbench once, headless: the scroll bar, Copy and Paste through the
-# clipboard, the page's button, Save layout / Open layout (the colour saved comes back and the
-# menu read from the file still works, keys included), Help > About, Tools > Fail with Retry,
-# and closing with changes answered Yes.
+# Every command of the workbench once, headless: the message bar's blinking light, the picture
+# copied and pasted as a picture, the scroll bar, Copy and Paste of text through the clipboard,
+# the page's button, Save layout / Open layout (the colour saved comes back and the menu read
+# from the file still works, keys included), zoom, Help > About, Tools > Fail with Retry, and
+# closing with changes answered Yes.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 run_workbench(commands [=[
-wait 1600           # the message bar's light blinks every half second
+wait 500            # the message bar's light blinks every half second
+wait 500
+wait 500
+wait 500
 click 211 98        # the Picture tab
 key Ctrl+C          # copies the picture
 click 80 98         # the Notes tab
@@ -42,7 +46,10 @@ expect_text("the report" "${run_output}"
 expect_file(tree.txt "text=\"Korvel - Workbench\"" "text=\"VALUE: 11\"" "text=\"Value: 11\""
     "text=\"Zoom: 3x\"")
 expect_file(Error.log "failed on purpose")
-expect_file(picture.txt "text=\"A picture of 160 x 120 pixels.\"")
+expect_file(picture.txt "text=\"A picture of 160 x 120 pixels.\"" "TMSGBAR")
+if(NOT run_output MATCHES "blinks ([0-9]+)" OR CMAKE_MATCH_1 LESS 3)
+    message(FATAL_ERROR "the light did not blink three times in 2 s:\n${run_output}")
+endif()
 
 # The layout file: one object record of the window (menu, brush and colour inside), then 0x1A.
 file(READ "${LAYOUT}" head LIMIT 12 HEX)
