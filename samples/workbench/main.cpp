@@ -1,6 +1,6 @@
 // workbench: a small application that uses the framework the way its users do. A main window
 // with a menu bar made of the standard submenus (File, Edit, Help) and a Tools menu, a message
-// bar (a blinking "Ready" light, the keys, the date and the clock) and a three-page folder:
+// bar (a blinking "Live" light, the keys, the date and the clock) and a three-page folder:
 //   Notes    a text and a button that turns it to upper case
 //   Scroll   a scroll bar whose position is shown beside it
 //   Picture  a scrollable, zoomable picture
@@ -156,6 +156,36 @@ std::vector<int> parse_tabs(const std::string& cList) {
     return tabs;
 }
 
+// An INI entry holds one line: the notes keep their line breaks as "\n" (and "\" as "\\").
+std::string escape_lines(const std::string& cText) {
+    std::string out;
+    for (char c : cText) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c != '\0')
+            out += c;
+    }
+    return out;
+}
+
+std::string unescape_lines(const std::string& cText) {
+    std::string out;
+    for (std::size_t i = 0; i < cText.size(); ++i) {
+        const char next = i + 1 < cText.size() ? cText[i + 1] : '\0';
+        if (cText[i] == '\\' && (next == 'n' || next == 'r' || next == '\\')) {
+            out += next == 'n' ? '\n' : next == 'r' ? '\r' : '\\';
+            ++i;
+        } else {
+            out += cText[i];
+        }
+    }
+    return out;
+}
+
 // Places the window, the folder and the document as the settings file says.
 void restore_settings() {
     TIni& ini = *g.oIni;
@@ -168,7 +198,7 @@ void restore_settings() {
     if (nWidth >= 200 && nHeight >= 150 && nWidth <= 4096 && nHeight <= 4096)
         w.Move(nTop, nLeft, nWidth, nHeight);
     set_zoom(static_cast<int>(ini.Get("Picture", "Zoom", 1).AsInt()));
-    set_notes(ini.Get("Document", "Notes", g.cNotes).AsText());
+    set_notes(unescape_lines(ini.Get("Document", "Notes", g.cNotes).AsText()));
     set_value(static_cast<int>(ini.Get("Document", "Value", 0).AsInt()));
     for (int n : parse_tabs(ini.Get("Folder", "Hidden", std::string()).AsText()))
         g.oFolder->HideTab(n); // the folder keeps its last visible tab
@@ -193,7 +223,7 @@ void write_settings(bool lDocument) {
     ini.Set("Folder", "Hidden", hidden);
     ini.Set("Picture", "Zoom", g.nZoom);
     if (lDocument) {
-        ini.Set("Document", "Notes", g.cNotes);
+        ini.Set("Document", "Notes", escape_lines(g.cNotes));
         ini.Set("Document", "Value", g.nValue);
     }
 }
@@ -322,18 +352,26 @@ void OpenLayout() {
         g.cLayoutFile = *chosen;
     }
     const std::shared_ptr<TMenu> before = g.oWnd->oMenu;
-    if (g.oWnd->LoadFile(g.cLayoutFile)) {
-        if (std::shared_ptr<TMenu> menu = g.oWnd->oMenu; menu && menu != before) {
-            give_behaviour(*menu, aBehaviour);
-            menu->oAccTable = std::make_shared<TAccTable>();
-            for (const AccItem& k : aKeys)
-                if (menu->GetMenuItem(k.nId)) menu->oAccTable->Add(k.nVirtKey, k.nVKState, k.nId);
-            menu->oAccTable->Activate();
-        }
-        ++g.n.opened;
-        g.oWnd->Refresh();
-        status("Layout opened.");
+    std::error_code ec;
+    if (!std::filesystem::exists(g.cLayoutFile, ec)) {
+        g.oWnd->LoadFile(g.cLayoutFile); // tells "File not found: " and the name
+        return;
     }
+    if (!g.oWnd->LoadFile(g.cLayoutFile)) {
+        // Nothing of it was applied.
+        MSGSTOP("This is not a layout file: " + g.cLayoutFile, "Open layout");
+        return;
+    }
+    if (std::shared_ptr<TMenu> menu = g.oWnd->oMenu; menu && menu != before) {
+        give_behaviour(*menu, aBehaviour);
+        menu->oAccTable = std::make_shared<TAccTable>();
+        for (const AccItem& k : aKeys)
+            if (menu->GetMenuItem(k.nId)) menu->oAccTable->Add(k.nVirtKey, k.nVKState, k.nId);
+        menu->oAccTable->Activate();
+    }
+    ++g.n.opened;
+    g.oWnd->Refresh();
+    status("Layout opened.");
 }
 
 void NextColour() {

@@ -1,6 +1,7 @@
 # The workbench on a private Xvfb, with clipboard round trips through another X client (xclip):
-# xclip offers "42", the Scroll page pastes it as its value, copies "Value: 42" back, and xclip
-# reads that from the workbench while it still runs; then the Picture page's picture goes out as
+# xclip offers two lines ending in "42": the Notes page takes them as its notes, the Scroll page
+# takes the number as its value and copies "Value: 42" back, and xclip reads that from the
+# workbench while it still runs; then the Picture page's picture goes out as
 # a BMP image, and a 2 x 2 BMP image offered by xclip comes in and goes out again unchanged.
 # Skipped without Xvfb, except in CI.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
@@ -16,8 +17,9 @@ if(NOT XVFB_RUN OR NOT XCLIP)
 endif()
 
 file(WRITE "${WORKDIR}/x11.txt" [=[
+key Ctrl+V          # the other client's two lines as the notes
 click 144 98        # the Scroll tab
-key Ctrl+V          # the other client's "42"
+key Ctrl+V          # its "42" as the value
 key Ctrl+C          # "Value: 42", now held by the workbench
 dump copied.txt
 wait 200
@@ -63,7 +65,7 @@ wait 200
 wait 200
 snapshot x11.png
 close
-key N               # drop the changed value
+key Y               # keep the notes and the value
 ]=])
 # Run under xvfb-run: the other client offers its text first (xclip stays in the background
 # while it owns the selection); a reader waits for the workbench's copy, then reads it.
@@ -74,7 +76,7 @@ waitfor() {
 }
 # 2 x 2 pixels, 24 bits: magenta and cyan above, white and black below.
 printf 'BM\106\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\002\000\000\000\002\000\000\000\001\000\030\000\000\000\000\000\020\000\000\000\023\013\000\000\023\013\000\000\000\000\000\000\000\000\000\000\377\377\377\000\000\000\000\000\377\000\377\377\377\000\000\000' > small.bmp
-printf 42 | xclip -selection clipboard -i
+printf 'Notes\nof 42' | xclip -selection clipboard -i
 (
     waitfor copied.txt
     timeout 10 xclip -selection clipboard -o > got.txt
@@ -97,7 +99,7 @@ execute_process(
 if(NOT code EQUAL 0)
     message(FATAL_ERROR "workbench on Xvfb ended with '${code}':\n${out}\n${err}")
 endif()
-expect_text("the report" "${out}" "copies 3 pastes 2")
+expect_text("the report" "${out}" "copies 3 pastes 3")
 expect_file(copied.txt "text=\"Value: 42\"")
 expect_file(x11.png "PNG")
 file(READ "${WORKDIR}/got.txt" got)
@@ -107,3 +109,9 @@ endif()
 expect_bmp("${WORKDIR}/got.bmp" 160 120 "0,0,ffffff" "10,10,ff0000" "150,10,008000"
     "10,110,0000ff" "150,110,ffff00")
 expect_bmp("${WORKDIR}/again.bmp" 2 2 "0,0,ff00ff" "1,0,00ffff" "0,1,ffffff" "1,1,000000")
+
+# The two lines were kept in the settings (one INI line) and come back at the next start.
+expect_setting(Document Notes "Notes\\nof 42")
+expect_setting(Document Value 42)
+run_workbench(restored "dump restored.txt\n" 0)
+expect_file(restored.txt "text=\"Notes\nof 42\"" "text=\"Value: 42\"")
