@@ -45,6 +45,16 @@ wait 200
 wait 200
 wait 200
 wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
+wait 200
 key Ctrl+V          # the 2 x 2 image xclip offers by now
 key Ctrl+C          # and back out
 dump again.txt
@@ -68,7 +78,8 @@ close
 key Y               # keep the notes and the value
 ]=])
 # Run under xvfb-run: the other client offers its text first (xclip stays in the background
-# while it owns the selection); a reader waits for the workbench's copy, then reads it.
+# while it owns the selection); a reader waits for each copy of the workbench (the dump written
+# after it), reads it, and offers its own picture before the workbench pastes.
 file(WRITE "${WORKDIR}/run.sh" [=[
 waitfor() {
     n=0
@@ -87,7 +98,7 @@ printf 'Notes\nof 42' | xclip -selection clipboard -i
     timeout 10 xclip -selection clipboard -t image/bmp -o > again.bmp
 ) &
 reader=$!
-KORVEL_BACKEND=x11 "$1" --replay x11.txt --settings workbench.ini --layout layout.kvo
+KORVEL_BACKEND=x11 timeout 90 "$1" --replay x11.txt --settings workbench.ini --layout layout.kvo
 code=$?
 wait $reader
 exit $code
