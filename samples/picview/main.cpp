@@ -1,10 +1,13 @@
-// A picture viewer: a window filled by a scrollable, zoomable picture control. The picture (a
-// 320 x 240 test card) is drawn by the program as a BMP image in memory. Keys on the picture:
-// I zooms in, O zooms out, 1 shows the actual size; the arrows and Page Up / Page Down scroll,
-// as do the control's scroll bars. Headless it zooms in twice, scrolls down a page and right a
-// little, saves a picture of the screen (picview.png, or the file named after --snapshot) and
-// ends. --replay FILE plays a script instead.
+// A picture viewer: a window filled by a scrollable, zoomable picture control above a message
+// bar. The picture (a 320 x 240 test card) is drawn by the program as a BMP image in memory.
+// Keys on the picture: I zooms in, O zooms out, 1 shows the actual size; the arrows and Page Up /
+// Page Down scroll, as do the control's scroll bars. The bar shows the zoom, a magnifier item
+// (its tooltip says what a click does: the actual size), the key states, the date and the clock.
+// Headless it zooms in twice, scrolls down a page and right a little, saves a picture of the
+// screen (picview.png, or the file named after --snapshot) and ends. --replay FILE plays a
+// script instead.
 #include "classes/bitmap.h"
+#include "classes/msgbar.h"
 #include "classes/window.h"
 #include "function/resources.h"
 #include "winapi/app.h"
@@ -13,6 +16,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,17 +55,17 @@ std::uint32_t card_pixel(int x, int y) {
     return (red << 16) | (0x60u << 8) | blue;
 }
 
-// The test card as the bytes of a 24-bit BMP file.
-std::string test_card() {
-    const int stride = (kCardWidth * 3 + 3) / 4 * 4;
-    const std::uint32_t pixels = static_cast<std::uint32_t>(stride * kCardHeight);
+// A 24-bit BMP file of width x height pixels whose colours (0x00RRGGBB) come from pixel(x, y).
+std::string bmp_file(int width, int height, const std::function<std::uint32_t(int, int)>& pixel) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t pixels = static_cast<std::uint32_t>(stride * height);
     std::string s = "BM";
     put32(s, 14 + 40 + pixels);
     put32(s, 0);
     put32(s, 14 + 40);
     put32(s, 40);
-    put32(s, kCardWidth);
-    put32(s, kCardHeight);
+    put32(s, static_cast<std::uint32_t>(width));
+    put32(s, static_cast<std::uint32_t>(height));
     put16(s, 1);
     put16(s, 24);
     put32(s, 0);
@@ -67,10 +74,10 @@ std::string test_card() {
     put32(s, 2835);
     put32(s, 0);
     put32(s, 0);
-    for (int y = kCardHeight - 1; y >= 0; --y) {
+    for (int y = height - 1; y >= 0; --y) { // bottom row first
         std::string row;
-        for (int x = 0; x < kCardWidth; ++x) {
-            const std::uint32_t c = card_pixel(x, y);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = pixel(x, y);
             row.push_back(static_cast<char>(c & 0xFF));
             row.push_back(static_cast<char>((c >> 8) & 0xFF));
             row.push_back(static_cast<char>((c >> 16) & 0xFF));
@@ -79,6 +86,36 @@ std::string test_card() {
         s += row;
     }
     return s;
+}
+
+std::string test_card() {
+    return bmp_file(kCardWidth, kCardHeight, card_pixel);
+}
+
+// A 16 x 16 magnifier: a dark ring with a pale glass and a handle; magenta is the transparent key.
+std::uint32_t magnifier_pixel(int x, int y) {
+    const double dx = x - 6.0, dy = y - 6.0;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    if (r <= 3.6) return 0x00D8ECFF;
+    if (r <= 5.6) return 0x00203040;
+    if (x >= 9 && y >= 9 && x <= 14 && y <= 14 && std::abs(x - y) <= 1) return 0x00604020;
+    return 0x00FF00FF;
+}
+
+// The magnifier as a file the bar's item can load; empty when it cannot be written.
+std::string write_magnifier() {
+    std::error_code ec;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path(ec) / "korvel_picview_magnifier.bmp";
+    const std::string bytes = bmp_file(16, 16, magnifier_pixel);
+    std::FILE* f = std::fopen(file.string().c_str(), "wb");
+    if (!f) return {};
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok ? file.string() : std::string();
+}
+
+std::string zoom_text(int nZoom) {
+    return "Zoom " + std::to_string(nZoom) + "x";
 }
 
 std::string Session(const std::string& snapshot) {
@@ -100,21 +137,44 @@ static void MAIN(const KvRunOptions&) {
     oBmp->New(0, 0, client.nWidth(), client.nHeight(), std::nullopt, std::nullopt, true, oWnd, {},
               {}, true, false, nullptr, false, {}, true);
     if (!oBmp->LoadFromString(test_card())) KvRunFail(1, "the test card cannot be read");
-    // The picture fills the client area, also when the window is resized.
-    oWnd->oClient = oBmp;
+
+    // The bar along the bottom: the zoom as its message, a magnifier item that shows the actual
+    // size, the key states, the date and the clock.
+    auto oBar = std::make_shared<TMsgBar>();
+    oBar->New(oWnd, zoom_text(1), false, true, true, true);
+    oWnd->oMsgBar = oBar;
 
     // The control lives as long as its window; its callbacks reach it by plain pointer.
     TBitmap* bmp = oBmp.get();
-    oBmp->bKeyDown = [bmp](int nKey, std::int64_t) -> Value {
+    TWindow* wnd = oWnd.get();
+    const auto zoom = [bmp, wnd](int nZoom) {
+        bmp->Zoom(nZoom);
+        wnd->SetMsg(zoom_text(bmp->Zoom()));
+    };
+    const std::string magnifier = write_magnifier();
+    auto oActual = TMsgItem::New(
+        oBar, "", std::nullopt, nullptr, {}, std::nullopt, false, [zoom](int, int) { zoom(1); },
+        magnifier, "", "Click for the actual size");
+    oBar->InsItem(oActual, 1);
+    if (!magnifier.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(magnifier, ec);
+    }
+
+    // The picture fills the client area above the bar, also when the window is resized.
+    oWnd->oClient = oBmp;
+    oBmp->AdjClient();
+
+    oBmp->bKeyDown = [bmp, zoom](int nKey, std::int64_t) -> Value {
         switch (nKey) {
         case 'I':
-            bmp->Zoom(std::min(kMaxZoom, bmp->Zoom() + 1));
+            zoom(std::min(kMaxZoom, bmp->Zoom() + 1));
             return 0;
         case 'O':
-            bmp->Zoom(std::max(1, bmp->Zoom() - 1));
+            zoom(std::max(1, bmp->Zoom() - 1));
             return 0;
         case '1':
-            bmp->Zoom(1);
+            zoom(1);
             return 0;
         case kKeyLeft:
             bmp->ScrollRight();
