@@ -635,12 +635,14 @@ void MAIN(const KvRunOptions& o) {
 }
 
 void report() {
-    // The window's background colour as 0xBBGGRR: what a reopened layout brought back.
+    // The window's background colour as 0xBBGGRR: what a reopened layout brought back; and how
+    // far the picture is scrolled (its vertical and horizontal offsets).
     const Color pane = g.oWnd ? g.oWnd->nClrPane.value_or(0) : 0;
     std::printf("workbench: copies %d pastes %d saved %d opened %d abouts %d fail-calls %d "
-                "fail-done %d blinks %d changed %d pane %06X\n",
+                "fail-done %d blinks %d changed %d pane %06X picture %d,%d\n",
                 g.n.copies, g.n.pastes, g.n.saved, g.n.opened, g.n.abouts, g.n.fail_calls,
-                g.n.fail_done, g.n.blinks, g.lChanged ? 1 : 0, static_cast<unsigned>(pane));
+                g.n.fail_done, g.n.blinks, g.lChanged ? 1 : 0, static_cast<unsigned>(pane),
+                g.oPicture ? g.oPicture->nX : 0, g.oPicture ? g.oPicture->nY : 0);
     std::fflush(stdout);
 }
 

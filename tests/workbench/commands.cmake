@@ -1,8 +1,8 @@
 # Every command of the workbench once, headless: the message bar's blinking light, the picture
 # copied and pasted as a picture, the scroll bar, Copy and Paste of text through the clipboard,
 # the page's button, Save layout / Open layout (the colour saved comes back and the menu read
-# from the file still works, keys included), zoom, Help > About, Tools > Fail with Retry, and
-# closing with changes answered Yes.
+# from the file still works, keys included), zoom and scrolling of the picture, Help > About,
+# Tools > Fail with Retry, and closing with changes answered Yes.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 run_workbench(commands [=[
@@ -29,6 +29,10 @@ key Ctrl+Shift+O    # Open layout: the saved colour again
 key Ctrl+E          # the keys of the menu read back: zoom 2
 key Alt+T           # its Tools menu: zoom 3
 key I
+click 211 98        # the Picture tab: 480 x 360 pixels in a 500 x 240 control
+click 557 363       # its bar's down arrow, twice: scrolled 2 pixels
+wait 300
+click 557 363
 key Alt+H           # Help > About
 key A
 key Return
@@ -42,7 +46,7 @@ key Y               # keep the changes
 
 expect_text("the report" "${run_output}"
     "copies 2 pastes 2 saved 1 opened 1 abouts 1 fail-calls 2 fail-done 1"
-    "pane FFDCC8")
+    "pane FFDCC8" "picture -2,0")
 expect_file(tree.txt "text=\"Korvel - Workbench\"" "text=\"VALUE: 11\"" "text=\"Value: 11\""
     "text=\"Zoom: 3x\"")
 expect_file(Error.log "failed on purpose")
