@@ -268,6 +268,7 @@ gfx::Surface snapshot_screen() {
 
 void flush_display() {
     present_all();
+    if (detail::System* s = detail::sys_if_running(); s && s->backend) s->backend->finish();
 }
 
 } // namespace korvel::platform

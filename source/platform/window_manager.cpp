@@ -99,7 +99,9 @@ Window* top_level_of(Handle h) {
 
 Insets frame_insets(const Window& w) {
     // The same on every backend, whoever draws the frame: a window gets the same client area
-    // from the same outer rectangle everywhere.
+    // from the same outer rectangle everywhere. Only a window manager that tells the size of
+    // its own frame replaces ours with it.
+    if (w.wm_frame && is_top_level(w)) return *w.wm_frame;
     Insets in;
     int frame = 0;
     if (w.style & style::thick_frame)
@@ -136,6 +138,12 @@ void recompute_client(Window& w) {
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
     w.client = c;
+}
+
+Rect outer_for_client(const Window& w, const Rect& client) {
+    const Insets in = nc_insets(w);
+    return {client.left - in.left, client.top - in.top, client.right + in.right,
+            client.bottom + in.bottom};
 }
 
 Point screen_origin(const Window& w) {

@@ -16,12 +16,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 
 // X names a query class CursorShape; ours is the pointer shape.
 #undef CursorShape
 
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,13 +54,18 @@ struct QuietRequests {
 };
 inline std::vector<QuietRequests> g_quiet;
 inline int g_errors_reported = 0;
+// The request number of the last error a Quiet range swallowed (0 when none since reset).
+inline unsigned long g_last_quiet_error = 0;
 inline XErrorHandler g_previous_error_handler = nullptr;
 inline XIOErrorHandler g_previous_io_handler = nullptr;
 inline int g_handler_users = 0;
 
 inline int on_x_error(Display* display, XErrorEvent* e) {
     for (const QuietRequests& q : g_quiet)
-        if (q.display == display && e->serial >= q.first && e->serial < q.last) return 0;
+        if (q.display == display && e->serial >= q.first && e->serial < q.last) {
+            g_last_quiet_error = e->serial;
+            return 0;
+        }
     if (g_errors_reported < 8) {
         ++g_errors_reported;
         char text[160] = {};
@@ -137,6 +145,7 @@ enum AtomId {
     net_wm_pid,
     motif_wm_hints,
     net_wm_icon,
+    net_frame_extents,
     atom_count
 };
 
@@ -162,6 +171,7 @@ constexpr const char* atom_names[atom_count] = {
     "_NET_WM_PID",
     "_MOTIF_WM_HINTS",
     "_NET_WM_ICON",
+    "_NET_FRAME_EXTENTS",
 };
 
 // ---- helpers -------------------------------------------------------------------------------
@@ -266,6 +276,16 @@ constexpr unsigned grab_events =
 
 class X11Clipboard; // x11_clipboard.h
 
+// A shared-memory image a window's pixels go through to the server. The segment is marked for
+// removal as soon as the server has attached it, so it goes away with the last detach even if
+// the process dies. `busy` while the server may still be reading it: a completion event for
+// the last put of a frame clears it.
+struct ShmFrame {
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+    bool busy = false;
+};
+
 // One top-level window of ours.
 struct XWin {
     Handle handle = 0;
@@ -294,6 +314,12 @@ struct XWin {
     Size max_size{0, 0};
     XIC ic = nullptr;
     std::optional<CursorShape> cursor;
+    std::unique_ptr<ShmFrame> shm;
+    // Until its first frame is shown, a window that is being mapped is waited for before its
+    // pixels go out: an unmapped X window keeps nothing.
+    bool first_frame_pending = true;
+    // The window manager's frame around the X window (_NET_FRAME_EXTENTS), when it tells it.
+    std::optional<FrameExtents> frame_extents;
 };
 
 class X11Backend final : public Backend {
@@ -326,6 +352,7 @@ public:
     void grab_input(Handle window, bool grab) override;
     void set_size_limits(Handle window, Size min_size, Size max_size) override;
     void ring_bell(int percent) override;
+    void finish() override;
     std::optional<gfx::Surface> capture_screen() override;
     SystemClipboard* system_clipboard() override; // x11_clipboard.cpp
 
@@ -334,6 +361,7 @@ public:
         return it == by_handle_.end() ? 0 : it->second->id;
     }
     std::string display_string() const { return DisplayString(display_); }
+    bool presents_through_shm() const { return use_shm_; }
 
 private:
     XWin* find(Handle h) {
@@ -373,6 +401,14 @@ private:
     void find_num_lock();
     Cursor cursor_for(CursorShape shape);
     void put_converted(const XWin& w, const gfx::Surface& surface, const Rect& r, Point to);
+    void put_plain(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects, Point o);
+    bool put_shared(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects, Point o,
+                    Size shown);
+    bool make_shm(XWin& w, Size size);
+    void free_shm(XWin& w);
+    void wait_for_completion(XWin& w);
+    void wait_until_viewable(XWin& w);
+    void read_frame_extents(XWin& w, EventSink& sink);
 
     Display* display_;
     int screen_;
@@ -384,6 +420,9 @@ private:
     bool direct_pixels_ = false; // the visual takes our pixels as they are
     ChannelShift red_, green_, blue_;
     bool has_shape_ = false;
+    bool use_shm_ = false;              // MIT-SHM offered, wanted and not failed yet
+    int shm_completion_ = -1;           // the event type of a finished shared-memory put
+    unsigned long plain_frame_end_ = 0; // the last request of the last plain frame
     bool has_wm_ = false;
     XIM im_ = nullptr;
     unsigned num_lock_mask_ = 0;

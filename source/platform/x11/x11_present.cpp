@@ -7,8 +7,14 @@ namespace korvel::platform::x11::x11_detail {
 
 void X11Backend::present(Handle h, const gfx::Surface& surface, const gfx::Region& dirty) {
     XWin* w = find(h);
+    if (!w || surface.empty() || surface.is_mono()) return;
+    // A window on its way to the screen is waited for once, so that its first frame is not
+    // lost: a program that ends right after starting still shows what it drew.
+    if (!w->mapped && w->first_frame_pending &&
+        (w->requested == XState::Normal || w->requested == XState::Maximized))
+        wait_until_viewable(*w);
     // An unmapped window keeps nothing; the expose after mapping asks for the pixels again.
-    if (!w || !w->mapped || surface.empty() || surface.is_mono()) return;
+    if (!w->mapped) return;
     // The X window shows the content part of the surface; the frame there is not ours to show.
     const Point o = x_origin(w->info);
     const Rect shown = w->info.content.translated(-w->info.outer.left, -w->info.outer.top)
@@ -26,7 +32,49 @@ void X11Backend::present(Handle h, const gfx::Surface& surface, const gfx::Regio
             all = all.united(r);
         rects = {all};
     }
-    if (direct_pixels_) {
+    if (!use_shm_ || !put_shared(*w, surface, rects, o, {shown.width(), shown.height()}))
+        put_plain(*w, surface, rects, o);
+    if (w->first_frame_pending) {
+        // The first frame is on the screen when this returns.
+        w->first_frame_pending = false;
+        XSync(display_, False);
+    } else {
+        XFlush(display_);
+    }
+}
+
+void X11Backend::finish() {
+    XSync(display_, False);
+}
+
+void X11Backend::wait_until_viewable(XWin& w) {
+    const std::uint64_t until = monotonic_ms() + 2000;
+    const int fd = ConnectionNumber(display_);
+    for (;;) {
+        XWindowAttributes a{};
+        {
+            Quiet quiet(display_);
+            if (XGetWindowAttributes(display_, w.id, &a) && a.map_state == IsViewable) {
+                w.mapped = true;
+                return;
+            }
+        }
+        const std::uint64_t t = monotonic_ms();
+        if (t >= until) return;
+        // The window manager is on it: look again when the server says something, or soon.
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(until - t, 5)));
+        XEventsQueued(display_, QueuedAfterReading);
+    }
+}
+
+void X11Backend::put_plain(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects,
+                           Point o) {
+    // The requests of the frame before must be done before more pile up behind them: one
+    // round trip a frame at most, none while the server keeps up.
+    if (plain_frame_end_ != 0 && LastKnownRequestProcessed(display_) < plain_frame_end_)
+        XSync(display_, False);
+    if (direct_pixels_ && surface.stride() > 0) {
         XImage image{};
         image.width = surface.width();
         image.height = surface.height();
@@ -44,16 +92,156 @@ void X11Backend::present(Handle h, const gfx::Surface& surface, const gfx::Regio
         image.blue_mask = visual_->blue_mask;
         if (XInitImage(&image)) {
             for (const Rect& r : rects)
-                XPutImage(display_, w->id, gc_, &image, r.left, r.top, r.left - o.x, r.top - o.y,
+                XPutImage(display_, w.id, gc_, &image, r.left, r.top, r.left - o.x, r.top - o.y,
                           static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
         }
     } else {
         for (const Rect& r : rects)
-            put_converted(*w, surface, r, {r.left - o.x, r.top - o.y});
+            put_converted(w, surface, r, {r.left - o.x, r.top - o.y});
     }
-    // The pixels are on the screen when this returns; it also keeps a fast painter from
-    // piling up requests in the server.
-    XSync(display_, False);
+    plain_frame_end_ = NextRequest(display_) - 1;
+}
+
+// ---- shared memory ---------------------------------------------------------------------------
+
+bool X11Backend::make_shm(XWin& w, Size size) {
+    auto frame = std::make_unique<ShmFrame>();
+    XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                    nullptr, &frame->info, static_cast<unsigned>(size.width),
+                                    static_cast<unsigned>(size.height));
+    if (!image) return false;
+    auto drop_image = [&] {
+        image->data = nullptr;
+        image->obdata = nullptr;
+        XDestroyImage(image);
+    };
+    const auto bytes =
+        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
+    frame->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (frame->info.shmid < 0) {
+        drop_image();
+        return false;
+    }
+    void* address = shmat(frame->info.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(frame->info.shmid, IPC_RMID, nullptr);
+        drop_image();
+        return false;
+    }
+    frame->info.shmaddr = image->data = static_cast<char*>(address);
+    frame->info.readOnly = True;
+    // A remote server, or one that may not read our memory, refuses the segment.
+    g_last_quiet_error = 0;
+    unsigned long attach = 0;
+    Status attached = False;
+    {
+        Quiet quiet(display_);
+        attach = NextRequest(display_);
+        attached = XShmAttach(display_, &frame->info);
+        XSync(display_, False);
+    }
+    shmctl(frame->info.shmid, IPC_RMID, nullptr);
+    if (!attached || g_last_quiet_error >= attach) {
+        shmdt(frame->info.shmaddr);
+        drop_image();
+        return false;
+    }
+    frame->image = image;
+    w.shm = std::move(frame);
+    return true;
+}
+
+void X11Backend::free_shm(XWin& w) {
+    if (!w.shm) return;
+    // The server detaches after the puts before; our mapping is ours alone.
+    XShmDetach(display_, &w.shm->info);
+    shmdt(w.shm->info.shmaddr);
+    w.shm->image->data = nullptr;
+    w.shm->image->obdata = nullptr;
+    XDestroyImage(w.shm->image);
+    w.shm.reset();
+}
+
+namespace {
+
+struct CompletionOf {
+    int type;
+    ::Window window;
+};
+
+Bool is_completion_of(Display*, XEvent* ev, XPointer arg) {
+    const auto* want = reinterpret_cast<const CompletionOf*>(arg);
+    return ev->type == want->type &&
+           reinterpret_cast<const XShmCompletionEvent*>(ev)->drawable == want->window;
+}
+
+} // namespace
+
+void X11Backend::wait_for_completion(XWin& w) {
+    if (!w.shm || !w.shm->busy) return;
+    CompletionOf want{shm_completion_, w.id};
+    const std::uint64_t until = monotonic_ms() + 2000;
+    const int fd = ConnectionNumber(display_);
+    XFlush(display_);
+    XEvent ev;
+    // Other events stay queued for the loop.
+    while (!XCheckIfEvent(display_, &ev, &is_completion_of, reinterpret_cast<XPointer>(&want))) {
+        const std::uint64_t t = monotonic_ms();
+        if (t >= until) break; // the server is stuck; better a torn frame than a hung program
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(until - t, 100)));
+        XEventsQueued(display_, QueuedAfterReading);
+    }
+    w.shm->busy = false;
+}
+
+bool X11Backend::put_shared(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects,
+                            Point o, Size shown) {
+    if (shown.width <= 0 || shown.height <= 0) return false;
+    if (w.shm && (w.shm->image->width < shown.width || w.shm->image->height < shown.height)) {
+        wait_for_completion(w);
+        free_shm(w);
+    }
+    if (!w.shm && !make_shm(w, shown)) {
+        // No shared memory with this server: plain requests from now on.
+        use_shm_ = false;
+        return false;
+    }
+    // The server may still be reading the frame before.
+    wait_for_completion(w);
+    XImage* image = w.shm->image;
+    const bool native_order =
+        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    const bool same_layout = direct_pixels_ && image->bits_per_pixel == 32 && native_order;
+    for (const Rect& r : rects) {
+        const int dx = r.left - o.x, dy = r.top - o.y;
+        for (int y = 0; y < r.height(); ++y) {
+            const std::uint32_t* src = surface.row(r.top + y) + r.left;
+            if (same_layout) {
+                std::memcpy(image->data +
+                                static_cast<std::ptrdiff_t>(dy + y) * image->bytes_per_line +
+                                static_cast<std::ptrdiff_t>(dx) * 4,
+                            src, static_cast<std::size_t>(r.width()) * 4);
+                continue;
+            }
+            for (int x = 0; x < r.width(); ++x) {
+                const std::uint32_t p = src[x];
+                XPutPixel(image, dx + x, dy + y,
+                          scale_channel((p >> 16) & 0xFF, red_) |
+                              scale_channel((p >> 8) & 0xFF, green_) |
+                              scale_channel(p & 0xFF, blue_));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const Rect& r = rects[i];
+        const int dx = r.left - o.x, dy = r.top - o.y;
+        // The server reports when it has read the last piece, and so all of them.
+        XShmPutImage(display_, w.id, gc_, image, dx, dy, dx, dy, static_cast<unsigned>(r.width()),
+                     static_cast<unsigned>(r.height()), i + 1 == rects.size() ? True : False);
+    }
+    w.shm->busy = true;
+    return true;
 }
 
 void X11Backend::put_converted(const XWin& w, const gfx::Surface& surface, const Rect& r,
