@@ -11,8 +11,11 @@ void X11Backend::present(Handle h, const gfx::Surface& surface, const gfx::Regio
     // A window on its way to the screen is waited for once, so that its first frame is not
     // lost: a program that ends right after starting still shows what it drew.
     if (!w->mapped && w->first_frame_pending &&
-        (w->requested == XState::Normal || w->requested == XState::Maximized))
+        (w->requested == XState::Normal || w->requested == XState::Maximized)) {
         wait_until_viewable(*w);
+        // A window manager that keeps it unmapped is not waited for again.
+        if (!w->mapped) w->first_frame_pending = false;
+    }
     // An unmapped window keeps nothing; the expose after mapping asks for the pixels again.
     if (!w->mapped) return;
     // The X window shows the content part of the surface; the frame there is not ours to show.
