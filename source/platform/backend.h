@@ -158,6 +158,13 @@ public:
     virtual void window_raised(Handle window) {}
     // The picture the window is known by (straight alpha in the fourth byte), or none.
     virtual void window_icon(Handle window, const gfx::Surface* icon) {}
+    // Memory for a top-level window's backing surface that the backend shows without copying
+    // it (X11: a shared-memory segment), or nullopt: the window system makes its own. Asked
+    // whenever the surface is made anew; the surface keeps its memory alive by itself.
+    virtual std::optional<gfx::Surface> make_backing(Handle window, Size size);
+    // The window system is about to change pixels of a top-level window's backing surface:
+    // returns once the backend no longer reads them.
+    virtual void before_drawing(Handle window) {}
     // Finished pixels of a top-level window (its backing surface) for the dirty part (surface
     // coordinates).
     virtual void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) {}

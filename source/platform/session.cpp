@@ -227,6 +227,10 @@ gfx::Surface snapshot_window(Handle h) {
     return out;
 }
 
+std::optional<gfx::Surface> Backend::make_backing(Handle, Size) {
+    return std::nullopt;
+}
+
 std::optional<gfx::Surface> Backend::capture_screen() {
     return std::nullopt;
 }

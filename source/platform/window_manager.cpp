@@ -380,7 +380,10 @@ void resize_backing(Window& w) {
     int width = std::max(1, w.width());
     int height = std::max(1, w.height());
     if (w.backing.width() != width || w.backing.height() != height) {
-        w.backing = gfx::Surface::create(width, height);
+        System& s = sys();
+        std::optional<gfx::Surface> shown =
+            s.backend ? s.backend->make_backing(w.handle, {width, height}) : std::nullopt;
+        w.backing = shown ? std::move(*shown) : gfx::Surface::create(width, height);
         w.dirty.set_rect(Rect{0, 0, width, height});
         w.frame_dirty = true;
         invalidate_in(w, gfx::Region(Rect{0, 0, w.client.width(), w.client.height()}), true, true);

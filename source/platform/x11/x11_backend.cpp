@@ -73,8 +73,11 @@ X11Backend::~X11Backend() {
     clipboard_.reset();
     if (pointer_grabbed_) XUngrabPointer(display_, CurrentTime);
     if (keyboard_grabbed_) XUngrabKeyboard(display_, CurrentTime);
+    for (auto& [h, frame] : backings_)
+        detach_segment(frame);
+    backings_.clear();
     for (auto& [h, w] : by_handle_) {
-        free_shm(*w);
+        detach_segment(w->shm);
         if (w->ic) XDestroyIC(w->ic);
         XDestroyWindow(display_, w->id);
     }

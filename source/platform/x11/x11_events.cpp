@@ -67,8 +67,7 @@ Point X11Backend::screen_point(::Window event_window, int x, int y, int x_root, 
 void X11Backend::handle_event(XEvent& ev, EventSink& sink) {
     if (shm_completion_ >= 0 && ev.type == shm_completion_) {
         // The server has read a frame: its segment may take the next one.
-        const auto& done = reinterpret_cast<const XShmCompletionEvent&>(ev);
-        if (XWin* w = find_x(done.drawable); w && w->shm) w->shm->busy = false;
+        shm_completed(reinterpret_cast<const XShmCompletionEvent&>(ev).shmseg);
         return;
     }
     if (clipboard_ && clipboard_->handle_event(ev)) return;

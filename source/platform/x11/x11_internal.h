@@ -276,11 +276,23 @@ constexpr unsigned grab_events =
 
 class X11Clipboard; // x11_clipboard.h
 
-// A shared-memory image a window's pixels go through to the server. The segment is marked for
+// A shared-memory image the server reads a window's pixels from. The segment is marked for
 // removal as soon as the server has attached it, so it goes away with the last detach even if
-// the process dies. `busy` while the server may still be reading it: a completion event for
-// the last put of a frame clears it.
+// the process dies. The server's attachment is the backend's to end (XShmDetach); our mapping
+// ends with the last owner of this object, which may be a surface drawn into. `busy` while the
+// server may still be reading it: the completion event of the last put of a frame clears it.
 struct ShmFrame {
+    ShmFrame() = default;
+    ShmFrame(const ShmFrame&) = delete;
+    ShmFrame& operator=(const ShmFrame&) = delete;
+    ~ShmFrame() {
+        if (info.shmaddr) shmdt(info.shmaddr);
+        if (image) {
+            image->data = nullptr;
+            image->obdata = nullptr;
+            XDestroyImage(image);
+        }
+    }
     XShmSegmentInfo info{};
     XImage* image = nullptr;
     bool busy = false;
@@ -314,7 +326,7 @@ struct XWin {
     Size max_size{0, 0};
     XIC ic = nullptr;
     std::optional<CursorShape> cursor;
-    std::unique_ptr<ShmFrame> shm;
+    std::shared_ptr<ShmFrame> shm; // pixels copied for the server, when the surface is not shared
     // Until its first frame is shown, a window that is being mapped is waited for before its
     // pixels go out: an unmapped X window keeps nothing.
     bool first_frame_pending = true;
@@ -347,6 +359,8 @@ public:
     void window_shape(Handle window, const gfx::Region* shape) override;
     void window_raised(Handle window) override;
     void window_icon(Handle window, const gfx::Surface* icon) override;
+    std::optional<gfx::Surface> make_backing(Handle window, Size size) override;
+    void before_drawing(Handle window) override;
     void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) override;
     void set_cursor(CursorShape shape) override;
     void grab_input(Handle window, bool grab) override;
@@ -404,9 +418,10 @@ private:
     void put_plain(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects, Point o);
     bool put_shared(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects, Point o,
                     Size shown);
-    bool make_shm(XWin& w, Size size);
-    void free_shm(XWin& w);
-    void wait_for_completion(XWin& w);
+    std::shared_ptr<ShmFrame> attach_segment(Size size);
+    void detach_segment(std::shared_ptr<ShmFrame>& frame);
+    void wait_for_completion(ShmFrame& frame);
+    void shm_completed(ShmSeg segment);
     void wait_until_viewable(XWin& w);
     void read_frame_extents(XWin& w, EventSink& sink);
 
@@ -420,8 +435,10 @@ private:
     bool direct_pixels_ = false; // the visual takes our pixels as they are
     ChannelShift red_, green_, blue_;
     bool has_shape_ = false;
-    bool use_shm_ = false;              // MIT-SHM offered, wanted and not failed yet
-    int shm_completion_ = -1;           // the event type of a finished shared-memory put
+    bool use_shm_ = false;    // MIT-SHM offered, wanted and not failed yet
+    int shm_completion_ = -1; // the event type of a finished shared-memory put
+    // Backing surfaces the server reads directly, by window (made before the X window may be).
+    std::unordered_map<Handle, std::shared_ptr<ShmFrame>> backings_;
     unsigned long plain_frame_end_ = 0; // the last request of the last plain frame
     bool has_wm_ = false;
     XIM im_ = nullptr;

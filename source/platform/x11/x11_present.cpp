@@ -107,31 +107,22 @@ void X11Backend::put_plain(XWin& w, const gfx::Surface& surface, const std::vect
 
 // ---- shared memory ---------------------------------------------------------------------------
 
-bool X11Backend::make_shm(XWin& w, Size size) {
-    auto frame = std::make_unique<ShmFrame>();
-    XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
-                                    nullptr, &frame->info, static_cast<unsigned>(size.width),
-                                    static_cast<unsigned>(size.height));
-    if (!image) return false;
-    auto drop_image = [&] {
-        image->data = nullptr;
-        image->obdata = nullptr;
-        XDestroyImage(image);
-    };
-    const auto bytes =
-        static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
+std::shared_ptr<ShmFrame> X11Backend::attach_segment(Size size) {
+    auto frame = std::make_shared<ShmFrame>();
+    frame->image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap,
+                                   nullptr, &frame->info, static_cast<unsigned>(size.width),
+                                   static_cast<unsigned>(size.height));
+    if (!frame->image) return nullptr;
+    const auto bytes = static_cast<std::size_t>(frame->image->bytes_per_line) *
+                       static_cast<std::size_t>(frame->image->height);
     frame->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (frame->info.shmid < 0) {
-        drop_image();
-        return false;
-    }
+    if (frame->info.shmid < 0) return nullptr;
     void* address = shmat(frame->info.shmid, nullptr, 0);
     if (address == reinterpret_cast<void*>(-1)) {
         shmctl(frame->info.shmid, IPC_RMID, nullptr);
-        drop_image();
-        return false;
+        return nullptr;
     }
-    frame->info.shmaddr = image->data = static_cast<char*>(address);
+    frame->info.shmaddr = frame->image->data = static_cast<char*>(address);
     frame->info.readOnly = True;
     // A remote server, or one that may not read our memory, refuses the segment.
     g_last_quiet_error = 0;
@@ -145,44 +136,67 @@ bool X11Backend::make_shm(XWin& w, Size size) {
     }
     shmctl(frame->info.shmid, IPC_RMID, nullptr);
     if (!attached || g_last_quiet_error >= attach) {
-        shmdt(frame->info.shmaddr);
-        drop_image();
-        return false;
+        // No shared memory with this server: plain requests from now on.
+        use_shm_ = false;
+        return nullptr;
     }
-    frame->image = image;
-    w.shm = std::move(frame);
-    return true;
+    return frame;
 }
 
-void X11Backend::free_shm(XWin& w) {
-    if (!w.shm) return;
-    // The server detaches after the puts before; our mapping is ours alone.
-    XShmDetach(display_, &w.shm->info);
-    shmdt(w.shm->info.shmaddr);
-    w.shm->image->data = nullptr;
-    w.shm->image->obdata = nullptr;
-    XDestroyImage(w.shm->image);
-    w.shm.reset();
+void X11Backend::detach_segment(std::shared_ptr<ShmFrame>& frame) {
+    if (!frame) return;
+    // The server lets go after the puts before; our mapping lasts while anyone holds the frame.
+    XShmDetach(display_, &frame->info);
+    frame.reset();
+}
+
+std::optional<gfx::Surface> X11Backend::make_backing(Handle h, Size size) {
+    if (auto it = backings_.find(h); it != backings_.end()) {
+        detach_segment(it->second);
+        backings_.erase(it);
+    }
+    // Shared only when the server takes our pixels as they are.
+    if (!use_shm_ || !direct_pixels_ || size.width <= 0 || size.height <= 0) return std::nullopt;
+    std::shared_ptr<ShmFrame> frame = attach_segment(size);
+    if (!frame) return std::nullopt;
+    const XImage* image = frame->image;
+    const bool native_order =
+        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+    gfx::Surface surface;
+    if (image->bits_per_pixel == 32 && native_order)
+        surface = gfx::Surface::wrap_kept(reinterpret_cast<std::uint32_t*>(image->data), size.width,
+                                          size.height, image->bytes_per_line, frame);
+    if (surface.empty()) {
+        detach_segment(frame);
+        return std::nullopt;
+    }
+    backings_[h] = std::move(frame);
+    return surface;
+}
+
+void X11Backend::before_drawing(Handle h) {
+    auto it = backings_.find(h);
+    if (it != backings_.end() && it->second->busy) wait_for_completion(*it->second);
 }
 
 namespace {
 
 struct CompletionOf {
     int type;
-    ::Window window;
+    ShmSeg segment;
 };
 
 Bool is_completion_of(Display*, XEvent* ev, XPointer arg) {
     const auto* want = reinterpret_cast<const CompletionOf*>(arg);
     return ev->type == want->type &&
-           reinterpret_cast<const XShmCompletionEvent*>(ev)->drawable == want->window;
+           reinterpret_cast<const XShmCompletionEvent*>(ev)->shmseg == want->segment;
 }
 
 } // namespace
 
-void X11Backend::wait_for_completion(XWin& w) {
-    if (!w.shm || !w.shm->busy) return;
-    CompletionOf want{shm_completion_, w.id};
+void X11Backend::wait_for_completion(ShmFrame& frame) {
+    if (!frame.busy) return;
+    CompletionOf want{shm_completion_, frame.info.shmseg};
     const std::uint64_t until = monotonic_ms() + 2000;
     const int fd = ConnectionNumber(display_);
     XFlush(display_);
@@ -195,55 +209,70 @@ void X11Backend::wait_for_completion(XWin& w) {
         ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(until - t, 100)));
         XEventsQueued(display_, QueuedAfterReading);
     }
-    w.shm->busy = false;
+    frame.busy = false;
+}
+
+void X11Backend::shm_completed(ShmSeg segment) {
+    for (auto& [h, frame] : backings_)
+        if (frame->info.shmseg == segment) frame->busy = false;
+    for (auto& [h, w] : by_handle_)
+        if (w->shm && w->shm->info.shmseg == segment) w->shm->busy = false;
 }
 
 bool X11Backend::put_shared(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects,
                             Point o, Size shown) {
-    if (shown.width <= 0 || shown.height <= 0) return false;
-    if (w.shm && (w.shm->image->width < shown.width || w.shm->image->height < shown.height)) {
-        wait_for_completion(w);
-        free_shm(w);
-    }
-    if (!w.shm && !make_shm(w, shown)) {
-        // No shared memory with this server: plain requests from now on.
-        use_shm_ = false;
-        return false;
-    }
-    // The server may still be reading the frame before.
-    wait_for_completion(w);
-    XImage* image = w.shm->image;
-    const bool native_order =
-        image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
-    const bool same_layout = direct_pixels_ && image->bits_per_pixel == 32 && native_order;
-    for (const Rect& r : rects) {
-        const int dx = r.left - o.x, dy = r.top - o.y;
-        for (int y = 0; y < r.height(); ++y) {
-            const std::uint32_t* src = surface.row(r.top + y) + r.left;
-            if (same_layout) {
-                std::memcpy(image->data +
-                                static_cast<std::ptrdiff_t>(dy + y) * image->bytes_per_line +
-                                static_cast<std::ptrdiff_t>(dx) * 4,
-                            src, static_cast<std::size_t>(r.width()) * 4);
-                continue;
-            }
-            for (int x = 0; x < r.width(); ++x) {
-                const std::uint32_t p = src[x];
-                XPutPixel(image, dx + x, dy + y,
-                          scale_channel((p >> 16) & 0xFF, red_) |
-                              scale_channel((p >> 8) & 0xFF, green_) |
-                              scale_channel(p & 0xFF, blue_));
+    ShmFrame* frame = nullptr;
+    Point from{0, 0}; // where the frame's pixels start in the surface
+    if (auto it = backings_.find(w.handle);
+        it != backings_.end() &&
+        reinterpret_cast<const char*>(surface.data()) == it->second->image->data) {
+        // The surface is the segment: nothing to copy.
+        frame = it->second.get();
+    } else {
+        if (shown.width <= 0 || shown.height <= 0) return false;
+        if (w.shm && (w.shm->image->width < shown.width || w.shm->image->height < shown.height)) {
+            wait_for_completion(*w.shm);
+            detach_segment(w.shm);
+        }
+        if (!w.shm) w.shm = attach_segment(shown);
+        if (!w.shm) return false;
+        frame = w.shm.get();
+        from = o;
+        // The server may still be reading the frame before.
+        wait_for_completion(*frame);
+        XImage* image = frame->image;
+        const bool native_order =
+            image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
+        const bool same_layout = direct_pixels_ && image->bits_per_pixel == 32 && native_order;
+        for (const Rect& r : rects) {
+            const int dx = r.left - o.x, dy = r.top - o.y;
+            for (int y = 0; y < r.height(); ++y) {
+                const std::uint32_t* src = surface.row(r.top + y) + r.left;
+                if (same_layout) {
+                    std::memcpy(image->data +
+                                    static_cast<std::ptrdiff_t>(dy + y) * image->bytes_per_line +
+                                    static_cast<std::ptrdiff_t>(dx) * 4,
+                                src, static_cast<std::size_t>(r.width()) * 4);
+                    continue;
+                }
+                for (int x = 0; x < r.width(); ++x) {
+                    const std::uint32_t p = src[x];
+                    XPutPixel(image, dx + x, dy + y,
+                              scale_channel((p >> 16) & 0xFF, red_) |
+                                  scale_channel((p >> 8) & 0xFF, green_) |
+                                  scale_channel(p & 0xFF, blue_));
+                }
             }
         }
     }
     for (std::size_t i = 0; i < rects.size(); ++i) {
         const Rect& r = rects[i];
-        const int dx = r.left - o.x, dy = r.top - o.y;
         // The server reports when it has read the last piece, and so all of them.
-        XShmPutImage(display_, w.id, gc_, image, dx, dy, dx, dy, static_cast<unsigned>(r.width()),
+        XShmPutImage(display_, w.id, gc_, frame->image, r.left - from.x, r.top - from.y,
+                     r.left - o.x, r.top - o.y, static_cast<unsigned>(r.width()),
                      static_cast<unsigned>(r.height()), i + 1 == rects.size() ? True : False);
     }
-    w.shm->busy = true;
+    frame->busy = true;
     return true;
 }
 

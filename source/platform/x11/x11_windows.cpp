@@ -78,10 +78,14 @@ void X11Backend::window_created(Handle h, const TopLevelInfo& info) {
 
 void X11Backend::window_destroyed(Handle h) {
     early_limits_.erase(h);
+    if (auto b = backings_.find(h); b != backings_.end()) {
+        detach_segment(b->second);
+        backings_.erase(b);
+    }
     auto it = by_handle_.find(h);
     if (it == by_handle_.end()) return;
     XWin& w = *it->second;
-    free_shm(w);
+    detach_segment(w.shm);
     if (w.ic) XDestroyIC(w.ic);
     if (pointer_window_ == w.id) pointer_window_ = 0;
     XDestroyWindow(display_, w.id);
