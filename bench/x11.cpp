@@ -2,12 +2,15 @@
 // with an 800x600 client area on the screen, against one full-frame XPutImage of the same X
 // window measured in the same run. The X window leaves out the frame and caption, so every
 // present goes through the offset from the backing surface to the X window.
+// Also: presenting the whole X window's pixels through the backend (shared memory when the
+// server offers it, KORVEL_X11_SHM=0 for plain requests) against that same full-frame XPutImage.
 // Runs under a private Xvfb; without one it says so and measures nothing.
 #include "../tests/x11/xvfb_server.h"
 #include "platform/gdi.h"
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "platform/wm_internal.h"
 #include "platform/x11/x11_backend.h"
 
 #include "bench_util.h"
@@ -144,6 +147,23 @@ void full_frame_put(benchmark::State& state) {
     XDestroyImage(image);
 }
 
+// The backend's present of every pixel the X window shows, until the server has them.
+void full_window_present(benchmark::State& state) {
+    Setup& s = setup();
+    detail::System* system = detail::sys_if_running();
+    const detail::Window* w = detail::window(s.window);
+    if (!system || !system->backend || !w) {
+        state.SkipWithError("no window");
+        return;
+    }
+    const gfx::Region all(Rect{0, 0, w->backing.width(), w->backing.height()});
+    for (auto _ : state) {
+        system->backend->present(s.window, w->backing, all);
+        system->backend->finish();
+    }
+}
+
+BENCHMARK(full_window_present)->UseRealTime()->MinTime(0.5);
 BENCHMARK(move_to_present_hover)->UseRealTime()->MinTime(0.5);
 BENCHMARK(move_to_present_full)->UseRealTime()->MinTime(0.5);
 BENCHMARK(full_frame_put)->UseRealTime()->MinTime(0.5);
@@ -233,6 +253,10 @@ int main(int argc, char** argv) {
                          "full_frame_put/min_time:0.500/real_time");
     reporter.print_ratio("x11_pointer_move_to_full_repaint_presented_vs_full_frame_put",
                          "move_to_present_full/min_time:0.500/real_time",
+                         "full_frame_put/min_time:0.500/real_time");
+    reporter.print_ratio(x11::presents_through_shm() ? "x11_full_window_present_shm_vs_plain_put"
+                                                     : "x11_full_window_present_plain_vs_plain_put",
+                         "full_window_present/min_time:0.500/real_time",
                          "full_frame_put/min_time:0.500/real_time");
     stop();
     benchmark::Shutdown();

@@ -37,6 +37,15 @@ enum class CursorShape {
     Hand
 };
 
+// The widths of a window manager's frame around a top-level window's content rectangle.
+struct FrameExtents {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const FrameExtents&) const = default;
+};
+
 // What a backend tells the windowing system. Implemented by the window system; backends call it
 // while they deliver events (inside wait() or poll()).
 class EventSink {
@@ -56,6 +65,10 @@ public:
     // The window manager moved or resized a top-level window: its client area is now at `rect`
     // on the screen.
     virtual void window_configured(Handle window, Rect client_on_screen) = 0;
+    // The window manager's frame around the window's content rectangle changed (nullopt: it
+    // says nothing, our own frame and caption count). The client area stays where it is on the
+    // screen; the outer rectangle takes the window manager's frame.
+    virtual void window_frame_extents(Handle window, std::optional<FrameExtents> extents) {}
     virtual void window_close_requested(Handle window) = 0;
     virtual void window_focus(Handle window, bool focused) = 0;
     virtual void window_state(Handle window, int show_command) = 0;
@@ -160,6 +173,13 @@ public:
     virtual void window_raised(Handle window) {}
     // The picture the window is known by (straight alpha in the fourth byte), or none.
     virtual void window_icon(Handle window, const gfx::Surface* icon) {}
+    // Memory for a top-level window's backing surface that the backend shows without copying
+    // it (X11: a shared-memory segment), or nullopt: the window system makes its own. Asked
+    // whenever the surface is made anew; the surface keeps its memory alive by itself.
+    virtual std::optional<gfx::Surface> make_backing(Handle window, Size size);
+    // The window system is about to change pixels of a top-level window's backing surface:
+    // returns once the backend no longer reads them.
+    virtual void before_drawing(Handle window) {}
     // Finished pixels of a top-level window (its backing surface) for the dirty part (surface
     // coordinates).
     virtual void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) {}
@@ -178,6 +198,9 @@ public:
     };
     virtual std::optional<LockKeys> lock_keys() { return std::nullopt; }
     virtual bool set_lock_key(int vk, bool on) { return false; }
+    // Returns once the display has taken every frame presented so far (X11: the server has
+    // processed the uploads); presenting itself does not wait for that.
+    virtual void finish() {}
     // The whole screen as it is shown now (32-bit pixels, alpha 0xFF), or nullopt when the
     // backend has no screen of its own (headless: the window system composes one itself).
     virtual std::optional<gfx::Surface> capture_screen();

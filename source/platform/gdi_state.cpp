@@ -155,6 +155,9 @@ std::optional<Target> resolve(DeviceContext& dc) {
         if (!w) return std::nullopt;
         Window* top = top_level_of(dc.window);
         if (!top || top->backing.empty()) return std::nullopt;
+        // The backend may still be reading the surface it shows.
+        if (detail::System* s = detail::sys_if_running(); s && s->backend)
+            s->backend->before_drawing(top->handle);
         t.surface = &top->backing;
         t.top = top;
         Point o = backing_origin(*w);

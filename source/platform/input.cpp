@@ -447,9 +447,26 @@ void Input::window_exposed(Handle h, Rect rect) {
 void Input::window_configured(Handle h, Rect client_on_screen) {
     Window* w = window(h);
     if (!w || w->is_child()) return;
-    Insets in = nc_insets(*w);
-    user_resize(h, {client_on_screen.left - in.left, client_on_screen.top - in.top,
-                    client_on_screen.right + in.right, client_on_screen.bottom + in.bottom});
+    user_resize(h, outer_for_client(*w, client_on_screen));
+}
+
+void Input::window_frame_extents(Handle h, std::optional<FrameExtents> extents) {
+    Window* w = window(h);
+    if (!w || w->is_child()) return;
+    std::optional<Insets> frame;
+    if (extents) frame = Insets{extents->left, extents->top, extents->right, extents->bottom};
+    const auto same = [](const std::optional<Insets>& a, const std::optional<Insets>& b) {
+        if (!a || !b) return !a && !b;
+        return a->left == b->left && a->top == b->top && a->right == b->right &&
+               a->bottom == b->bottom;
+    };
+    if (same(frame, w->wm_frame)) return;
+    // The client area stays where it is on the screen; the outer rectangle takes the frame.
+    const Rect client = w->client.translated(w->rect.left, w->rect.top);
+    w->wm_frame = frame;
+    const Rect outer = outer_for_client(*w, client);
+    set_window_pos(h, 0, outer.left, outer.top, outer.width(), outer.height(),
+                   swp::no_zorder | swp::no_activate | swp::frame_changed);
 }
 
 void Input::window_close_requested(Handle h) {

@@ -231,6 +231,10 @@ gfx::Surface snapshot_window(Handle h) {
     return out;
 }
 
+std::optional<gfx::Surface> Backend::make_backing(Handle, Size) {
+    return std::nullopt;
+}
+
 std::optional<gfx::Surface> Backend::capture_screen() {
     return std::nullopt;
 }
@@ -272,6 +276,7 @@ gfx::Surface snapshot_screen() {
 
 void flush_display() {
     present_all();
+    if (detail::System* s = detail::sys_if_running(); s && s->backend) s->backend->finish();
 }
 
 } // namespace korvel::platform

@@ -63,7 +63,8 @@ gfx::Surface snapshot_screen();
 // One window (frame included) as it is drawn now.
 gfx::Surface snapshot_window(Handle window);
 
-// Sends finished pixels of every window with pending changes to the backend.
+// Sends finished pixels of every window with pending changes to the backend and waits until
+// the display has taken them.
 void flush_display();
 
 } // namespace korvel::platform

@@ -99,7 +99,9 @@ Window* top_level_of(Handle h) {
 
 Insets frame_insets(const Window& w) {
     // The same on every backend, whoever draws the frame: a window gets the same client area
-    // from the same outer rectangle everywhere.
+    // from the same outer rectangle everywhere. Only a window manager that tells the size of
+    // its own frame replaces ours with it.
+    if (w.wm_frame && is_top_level(w)) return *w.wm_frame;
     Insets in;
     int frame = 0;
     if (w.style & style::thick_frame)
@@ -136,6 +138,12 @@ void recompute_client(Window& w) {
     if (c.right < c.left) c.right = c.left;
     if (c.bottom < c.top) c.bottom = c.top;
     w.client = c;
+}
+
+Rect outer_for_client(const Window& w, const Rect& client) {
+    const Insets in = nc_insets(w);
+    return {client.left - in.left, client.top - in.top, client.right + in.right,
+            client.bottom + in.bottom};
 }
 
 Point screen_origin(const Window& w) {
@@ -372,7 +380,10 @@ void resize_backing(Window& w) {
     int width = std::max(1, w.width());
     int height = std::max(1, w.height());
     if (w.backing.width() != width || w.backing.height() != height) {
-        w.backing = gfx::Surface::create(width, height);
+        System& s = sys();
+        std::optional<gfx::Surface> shown =
+            s.backend ? s.backend->make_backing(w.handle, {width, height}) : std::nullopt;
+        w.backing = shown ? std::move(*shown) : gfx::Surface::create(width, height);
         w.dirty.set_rect(Rect{0, 0, width, height});
         w.frame_dirty = true;
         invalidate_in(w, gfx::Region(Rect{0, 0, w.client.width(), w.client.height()}), true, true);

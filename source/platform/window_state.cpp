@@ -86,8 +86,9 @@ bool show_window(Handle h, int command) {
         if (w->show_state == ShowState::Normal) w->restore_rect = w->rect;
         w->show_state = state;
         if (state == ShowState::Maximized) {
-            // The frame of a maximised window lies just outside the screen.
-            const int frame = nc_insets(*w).left;
+            // The frame of a maximised window lies just outside the screen; the client edge,
+            // the menu bar and the scroll bars stay on it.
+            const int frame = frame_insets(*w).left;
             const Rect full{-frame, -frame, screen.width + frame, screen.height + frame};
             w->style |= style::maximize;
             w->style &= ~style::minimize;

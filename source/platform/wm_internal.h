@@ -72,6 +72,8 @@ struct Window {
     bool created = false; // past the creation messages
     ShowState show_state = ShowState::Normal;
     Rect restore_rect;
+    // A top-level window's frame and caption as a window manager draws them, when it says.
+    std::optional<Insets> wm_frame;
     Handle menu = 0;
     std::map<std::string, std::uint64_t, std::less<>> props;
     std::optional<gfx::Region> shape; // window coordinates
@@ -172,6 +174,8 @@ Insets frame_insets(const Window& w);
 // The whole non-client area: frame, caption, menu bar, client edge, scroll bars.
 Insets nc_insets(const Window& w);
 void recompute_client(Window& w);
+// The outer rectangle whose client area recompute_client() puts at `client` (same coordinates).
+Rect outer_for_client(const Window& w, const Rect& client);
 Point screen_origin(const Window& w);        // outer top-left corner on the screen
 Point client_screen_origin(const Window& w); // client top-left corner on the screen
 Window* top_level_of(Handle h);
@@ -203,6 +207,7 @@ public:
     void pointer_left() override;
     void window_exposed(Handle window, Rect rect) override;
     void window_configured(Handle window, Rect client_on_screen) override;
+    void window_frame_extents(Handle window, std::optional<FrameExtents> extents) override;
     void window_close_requested(Handle window) override;
     void window_focus(Handle window, bool focused) override;
     void window_state(Handle window, int show_command) override;

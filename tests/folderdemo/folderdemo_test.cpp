@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef KORVEL_NO_X11
+// After gtest: Xlib's macros would break it.
+#include "x11/openbox_wm.h"
+#endif
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -583,6 +588,37 @@ TEST_F(FolderDemo, OnX11TabsMovingUnderAStillPointerTakeTheHoverWithThem) {
                          folder->rect.top + 60};
         expect_hover_under(screen, c, find_buttons(screen, strip));
     }
+}
+
+// Under a window manager the window is mapped by somebody else, a moment later: the first frame
+// still reaches the screen before the script's first command, run after run.
+TEST_F(FolderDemo, UnderAWindowManagerTheFirstFrameIsOnTheScreenBeforeTheScript) {
+#ifdef KORVEL_NO_X11
+    KORVEL_WITHOUT_X_SERVER("this build has no X11 backend");
+#else
+    korvel_test::XvfbServer xvfb;
+    if (!xvfb.start("1024x768x24")) KORVEL_WITHOUT_X_SERVER(xvfb.error());
+    korvel_test::OpenboxWm wm;
+    if (!wm.start(xvfb.display())) {
+        if (korvel_test::in_ci()) FAIL() << "openbox: " << wm.error() << " (CI is set)";
+        GTEST_SKIP() << "openbox: " << wm.error();
+    }
+    const State headless = state_after("");
+    const auto folder = find_class(headless.tree, "TFOLDEREX");
+    ASSERT_TRUE(folder);
+    // The client part of the folder (see TheSameScriptOnX11EndsInTheSameTreeAndClientPixels).
+    const Rect client{folder->rect.left + 1, folder->rect.top + 1, folder->rect.right - 1,
+                      folder->rect.bottom - 2};
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        const Outcome o = play("snapshot first.png\n", true, xvfb.display());
+        ASSERT_EQ(o.exit_code, 0) << o.stderr_text;
+        const gfx::SurfaceDifference d = gfx::compare_surfaces(crop(picture("first.png"), client),
+                                                               crop(headless.screen, client));
+        EXPECT_TRUE(d.matches()) << d.differing_pixels << " pixels differ, first at " << d.first.x
+                                 << "," << d.first.y;
+    }
+#endif
 }
 
 // A bitmap file that cannot be read is named on stderr, once; the program carries on.

@@ -628,3 +628,36 @@ TEST_F(WindowSystem, WindowsKeepTheIconTheyAreGivenAndIconsBlendWhenDrawn) {
     destroy_icon(icon);
     destroy_icon(other);
 }
+
+TEST_F(WindowSystem, AMaximisedWindowPutsOnlyItsFrameOutsideTheScreen) {
+    // The client edge and the scroll bar belong to the window's inside: they stay on the screen.
+    const Size screen = screen_size();
+    struct Case {
+        std::uint32_t style;
+        std::uint32_t ex_style;
+        int edge;
+        int bar;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{0, ex_style::client_edge, 2, 0},
+                          Case{style::vscroll, ex_style::client_edge, 2, 16}}) {
+        SCOPED_TRACE(c.ex_style + c.style);
+        CreateWindowArgs a;
+        a.class_name = "Recorder";
+        a.style = style::overlapped_window | style::visible | c.style;
+        a.ex_style = c.ex_style;
+        a.x = a.y = 50;
+        a.width = 300;
+        a.height = 200;
+        const Handle h = create_window(a);
+        ASSERT_NE(h, 0u);
+        show_window(h, show::maximized);
+        pump();
+        EXPECT_EQ(window_rect(h), (Rect{-4, -4, screen.width + 4, screen.height + 4}));
+        const Point origin = client_to_screen(h, {0, 0});
+        const Rect client = client_rect(h);
+        EXPECT_EQ(origin, (Point{c.edge, 18 + c.edge}));
+        EXPECT_EQ(origin.x + client.width() + c.bar + c.edge, screen.width);
+        EXPECT_EQ(origin.y + client.height() + c.edge, screen.height);
+        destroy_window(h);
+    }
+}

@@ -70,7 +70,7 @@ public:
                 close(fd);
             const std::string fd = "3";
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                   tcp_ ? "-listen" : "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -131,6 +131,10 @@ public:
         pid_ = -1;
     }
 
+    // Whether the next start() also takes connections over TCP (clients then reach it as a
+    // remote server would be reached, "localhost:N").
+    void listen_tcp(bool on) { tcp_ = on; }
+
     bool running() const { return pid_ > 0; }
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }
@@ -142,6 +146,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    bool tcp_ = false;
     std::string display_;
     std::string error_;
 };

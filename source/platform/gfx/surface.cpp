@@ -19,6 +19,7 @@ Surface& Surface::operator=(Surface&& other) noexcept {
         stride_ = std::exchange(other.stride_, 0);
         format_ = std::exchange(other.format_, PixelFormat::Bgra32);
         image_ = std::exchange(other.image_, nullptr);
+        keeper_ = std::move(other.keeper_);
     }
     return *this;
 }
@@ -28,6 +29,7 @@ Surface::~Surface() { reset(); }
 void Surface::reset() {
     if (image_) pixman_image_unref(image_);
     if (owns_) std::free(pixels_);
+    keeper_.reset();
     pixels_ = nullptr;
     image_ = nullptr;
     owns_ = false;
@@ -65,6 +67,13 @@ Surface Surface::wrap(std::uint32_t* pixels, int width, int height, int stride,
     s.stride_ = stride;
     s.format_ = format;
     s.image_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, pixels, stride);
+    return s;
+}
+
+Surface Surface::wrap_kept(std::uint32_t* pixels, int width, int height, int stride,
+                           std::shared_ptr<void> keeper) {
+    Surface s = wrap(pixels, width, height, stride);
+    if (!s.empty()) s.keeper_ = std::move(keeper);
     return s;
 }
 

@@ -32,6 +32,9 @@ public:
     // bottom-up picture whose top row is the last one stored).
     static Surface wrap(std::uint32_t* pixels, int width, int height, int stride,
                         PixelFormat format = PixelFormat::Bgra32);
+    // The same over memory that `keeper` keeps alive: the surface holds it until it ends.
+    static Surface wrap_kept(std::uint32_t* pixels, int width, int height, int stride,
+                             std::shared_ptr<void> keeper);
     Surface clone() const;
 
     bool empty() const { return width_ <= 0 || height_ <= 0; }
@@ -72,6 +75,7 @@ private:
     int stride_ = 0;
     PixelFormat format_ = PixelFormat::Bgra32;
     pixman_image_t* image_ = nullptr;
+    std::shared_ptr<void> keeper_; // what keeps wrapped memory alive, if anything
 };
 
 // Conversions between a 0x00BBGGRR colour and a 0xAARRGGBB pixel (alpha byte 0).

@@ -1,7 +1,7 @@
 // The X11 backend. Each top-level window of ours is one X window; child windows stay ours and
 // are composited into the top-level window's backing surface. Finished pixels go to the X
-// window with XPutImage, only the dirty rectangles. Pointer, keyboard, focus, window-manager
-// and expose events come back through the EventSink.
+// window through a shared-memory segment (MIT-SHM) or with XPutImage, only the dirty rectangles.
+// Pointer, keyboard, focus, window-manager and expose events come back through the EventSink.
 //
 // Geometry. A top-level window has the same outer and client rectangles here as on any other
 // backend: its frame and caption keep their size and place. The window manager draws its own
@@ -41,6 +41,16 @@ X11Backend::X11Backend(Display* display)
     int shape_event = 0, shape_error = 0;
     has_shape_ = XShapeQueryExtension(display_, &shape_event, &shape_error);
 
+    // Pixels go through shared memory when the server offers it; KORVEL_X11_SHM=0 sends them
+    // in plain requests. A server that cannot reach our memory (a remote one) refuses the first
+    // segment, and plain requests take over then.
+    const char* shm = std::getenv("KORVEL_X11_SHM");
+    const bool shm_wanted = !shm || (std::strcmp(shm, "0") != 0 && std::strcmp(shm, "false") != 0);
+    if (shm_wanted && XShmQueryExtension(display_)) {
+        use_shm_ = true;
+        shm_completion_ = XShmGetEventBase(display_) + ShmCompletion;
+    }
+
     // Held keys repeat as presses only, without a release between them.
     Bool detectable = False;
     XkbSetDetectableAutoRepeat(display_, True, &detectable);
@@ -63,7 +73,11 @@ X11Backend::~X11Backend() {
     clipboard_.reset();
     if (pointer_grabbed_) XUngrabPointer(display_, CurrentTime);
     if (keyboard_grabbed_) XUngrabKeyboard(display_, CurrentTime);
+    for (auto& [h, frame] : backings_)
+        detach_segment(frame);
+    backings_.clear();
     for (auto& [h, w] : by_handle_) {
+        detach_segment(w->shm);
         if (w->ic) XDestroyIC(w->ic);
         XDestroyWindow(display_, w->id);
     }
@@ -161,6 +175,11 @@ unsigned long native_window(Handle window) {
 std::string display_name() {
     X11Backend* b = running_backend();
     return b ? b->display_string() : std::string();
+}
+
+bool presents_through_shm() {
+    X11Backend* b = running_backend();
+    return b && b->presents_through_shm();
 }
 
 } // namespace korvel::platform::x11

@@ -18,5 +18,8 @@ std::unique_ptr<Backend> make_x11_backend(std::string* why_not);
 unsigned long native_window(Handle window);
 // The X display name the running backend is connected to, empty when none.
 std::string display_name();
+// Whether the running backend sends pixels through shared memory (MIT-SHM): the server offers
+// it, KORVEL_X11_SHM=0 does not turn it off, and the server could attach our segments.
+bool presents_through_shm();
 
 } // namespace korvel::platform::x11

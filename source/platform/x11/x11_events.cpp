@@ -65,6 +65,11 @@ Point X11Backend::screen_point(::Window event_window, int x, int y, int x_root, 
 }
 
 void X11Backend::handle_event(XEvent& ev, EventSink& sink) {
+    if (shm_completion_ >= 0 && ev.type == shm_completion_) {
+        // The server has read a frame: its segment may take the next one.
+        shm_completed(reinterpret_cast<const XShmCompletionEvent&>(ev).shmseg);
+        return;
+    }
     if (clipboard_ && clipboard_->handle_event(ev)) return;
     if (ev.type == KeyPress || ev.type == KeyRelease) {
         handle_key(ev, sink);
@@ -160,6 +165,8 @@ void X11Backend::handle_event(XEvent& ev, EventSink& sink) {
             if (p.atom == atoms_[net_supporting_wm_check]) detect_window_manager();
         } else if (p.atom == atoms_[wm_state] || p.atom == atoms_[net_wm_state]) {
             if (XWin* w = find_x(p.window)) handle_state_property(*w, sink);
+        } else if (p.atom == atoms_[net_frame_extents]) {
+            if (XWin* w = find_x(p.window)) read_frame_extents(*w, sink);
         }
         break;
     }

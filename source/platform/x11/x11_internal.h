@@ -16,12 +16,15 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 
 // X names a query class CursorShape; ours is the pointer shape.
 #undef CursorShape
 
 #include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -51,13 +54,18 @@ struct QuietRequests {
 };
 inline std::vector<QuietRequests> g_quiet;
 inline int g_errors_reported = 0;
+// The request number of the last error a Quiet range swallowed (0 when none since reset).
+inline unsigned long g_last_quiet_error = 0;
 inline XErrorHandler g_previous_error_handler = nullptr;
 inline XIOErrorHandler g_previous_io_handler = nullptr;
 inline int g_handler_users = 0;
 
 inline int on_x_error(Display* display, XErrorEvent* e) {
     for (const QuietRequests& q : g_quiet)
-        if (q.display == display && e->serial >= q.first && e->serial < q.last) return 0;
+        if (q.display == display && e->serial >= q.first && e->serial < q.last) {
+            g_last_quiet_error = e->serial;
+            return 0;
+        }
     if (g_errors_reported < 8) {
         ++g_errors_reported;
         char text[160] = {};
@@ -137,6 +145,7 @@ enum AtomId {
     net_wm_pid,
     motif_wm_hints,
     net_wm_icon,
+    net_frame_extents,
     atom_count
 };
 
@@ -162,6 +171,7 @@ constexpr const char* atom_names[atom_count] = {
     "_NET_WM_PID",
     "_MOTIF_WM_HINTS",
     "_NET_WM_ICON",
+    "_NET_FRAME_EXTENTS",
 };
 
 // ---- helpers -------------------------------------------------------------------------------
@@ -266,6 +276,28 @@ constexpr unsigned grab_events =
 
 class X11Clipboard; // x11_clipboard.h
 
+// A shared-memory image the server reads a window's pixels from. The segment is marked for
+// removal as soon as the server has attached it, so it goes away with the last detach even if
+// the process dies. The server's attachment is the backend's to end (XShmDetach); our mapping
+// ends with the last owner of this object, which may be a surface drawn into. `busy` while the
+// server may still be reading it: the completion event of the last put of a frame clears it.
+struct ShmFrame {
+    ShmFrame() = default;
+    ShmFrame(const ShmFrame&) = delete;
+    ShmFrame& operator=(const ShmFrame&) = delete;
+    ~ShmFrame() {
+        if (info.shmaddr) shmdt(info.shmaddr);
+        if (image) {
+            image->data = nullptr;
+            image->obdata = nullptr;
+            XDestroyImage(image);
+        }
+    }
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+    bool busy = false;
+};
+
 // One top-level window of ours.
 struct XWin {
     Handle handle = 0;
@@ -294,6 +326,12 @@ struct XWin {
     Size max_size{0, 0};
     XIC ic = nullptr;
     std::optional<CursorShape> cursor;
+    std::shared_ptr<ShmFrame> shm; // pixels copied for the server, when the surface is not shared
+    // Until its first frame is shown, a window that is being mapped is waited for before its
+    // pixels go out: an unmapped X window keeps nothing.
+    bool first_frame_pending = true;
+    // The window manager's frame around the X window (_NET_FRAME_EXTENTS), when it tells it.
+    std::optional<FrameExtents> frame_extents;
 };
 
 class X11Backend final : public Backend {
@@ -321,6 +359,8 @@ public:
     void window_shape(Handle window, const gfx::Region* shape) override;
     void window_raised(Handle window) override;
     void window_icon(Handle window, const gfx::Surface* icon) override;
+    std::optional<gfx::Surface> make_backing(Handle window, Size size) override;
+    void before_drawing(Handle window) override;
     void present(Handle window, const gfx::Surface& surface, const gfx::Region& dirty) override;
     void set_cursor(CursorShape shape) override;
     void grab_input(Handle window, bool grab) override;
@@ -328,6 +368,7 @@ public:
     void ring_bell(int percent) override;
     std::optional<LockKeys> lock_keys() override; // x11_events.cpp
     bool set_lock_key(int vk, bool on) override;  // x11_events.cpp
+    void finish() override;
     std::optional<gfx::Surface> capture_screen() override;
     SystemClipboard* system_clipboard() override; // x11_clipboard.cpp
 
@@ -336,6 +377,7 @@ public:
         return it == by_handle_.end() ? 0 : it->second->id;
     }
     std::string display_string() const { return DisplayString(display_); }
+    bool presents_through_shm() const { return use_shm_; }
 
 private:
     XWin* find(Handle h) {
@@ -375,6 +417,15 @@ private:
     void find_num_lock();
     Cursor cursor_for(CursorShape shape);
     void put_converted(const XWin& w, const gfx::Surface& surface, const Rect& r, Point to);
+    void put_plain(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects, Point o);
+    bool put_shared(XWin& w, const gfx::Surface& surface, const std::vector<Rect>& rects, Point o,
+                    Size shown);
+    std::shared_ptr<ShmFrame> attach_segment(Size size);
+    void detach_segment(std::shared_ptr<ShmFrame>& frame);
+    void wait_for_completion(ShmFrame& frame);
+    void shm_completed(ShmSeg segment);
+    void wait_until_viewable(XWin& w);
+    void read_frame_extents(XWin& w, EventSink& sink);
 
     Display* display_;
     int screen_;
@@ -386,6 +437,11 @@ private:
     bool direct_pixels_ = false; // the visual takes our pixels as they are
     ChannelShift red_, green_, blue_;
     bool has_shape_ = false;
+    bool use_shm_ = false;    // MIT-SHM offered, wanted and not failed yet
+    int shm_completion_ = -1; // the event type of a finished shared-memory put
+    // Backing surfaces the server reads directly, by window (made before the X window may be).
+    std::unordered_map<Handle, std::shared_ptr<ShmFrame>> backings_;
+    unsigned long plain_frame_end_ = 0; // the last request of the last plain frame
     bool has_wm_ = false;
     XIM im_ = nullptr;
     unsigned num_lock_mask_ = 0;

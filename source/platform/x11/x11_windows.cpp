@@ -78,9 +78,14 @@ void X11Backend::window_created(Handle h, const TopLevelInfo& info) {
 
 void X11Backend::window_destroyed(Handle h) {
     early_limits_.erase(h);
+    if (auto b = backings_.find(h); b != backings_.end()) {
+        detach_segment(b->second);
+        backings_.erase(b);
+    }
     auto it = by_handle_.find(h);
     if (it == by_handle_.end()) return;
     XWin& w = *it->second;
+    detach_segment(w.shm);
     if (w.ic) XDestroyIC(w.ic);
     if (pointer_window_ == w.id) pointer_window_ = 0;
     XDestroyWindow(display_, w.id);
@@ -352,6 +357,7 @@ void X11Backend::sync_state(XWin& w) {
         return;
     }
     if (have == XState::Hidden || (have == XState::Iconic && !has_wm_)) {
+        w.first_frame_pending = true;
         // Mapping a window: its first state travels with it.
         if (!w.popup) {
             XWMHints hints{};
@@ -446,6 +452,38 @@ void X11Backend::handle_state_property(XWin& w, EventSink& sink) {
                         : seen == XState::Maximized ? show::maximized
                                                     : show::normal;
     sink.window_state(w.handle, command);
+}
+
+} // namespace korvel::platform::x11::x11_detail
+
+namespace korvel::platform::x11::x11_detail {
+
+// ---- the window manager's frame --------------------------------------------------------------
+
+void X11Backend::read_frame_extents(XWin& w, EventSink& sink) {
+    if (w.popup) return;
+    std::optional<FrameExtents> extents;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Quiet quiet(display_);
+    if (XGetWindowProperty(display_, w.id, atoms_[net_frame_extents], 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 4) {
+            // Format-32 data travels as longs; widths beyond X's coordinates are nonsense.
+            const auto* v = reinterpret_cast<const long*>(data);
+            const auto sane = [](long x) { return x >= 0 && x <= SHRT_MAX; };
+            if (sane(v[0]) && sane(v[1]) && sane(v[2]) && sane(v[3]))
+                extents = FrameExtents{static_cast<int>(v[0]), static_cast<int>(v[2]),
+                                       static_cast<int>(v[1]), static_cast<int>(v[3])};
+        }
+        XFree(data);
+    }
+    if (extents == w.frame_extents) return;
+    w.frame_extents = extents;
+    sink.window_frame_extents(w.handle, extents);
 }
 
 } // namespace korvel::platform::x11::x11_detail
