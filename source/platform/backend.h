@@ -68,13 +68,13 @@ public:
     // The window manager's frame around the window's content rectangle changed (nullopt: it
     // says nothing, our own frame and caption count). The client area stays where it is on the
     // screen; the outer rectangle takes the window manager's frame.
-    virtual void window_frame_extents(Handle window, std::optional<FrameExtents> extents) {}
+    virtual void window_frame_extents(Handle window, std::optional<FrameExtents> extents) = 0;
     virtual void window_close_requested(Handle window) = 0;
     virtual void window_focus(Handle window, bool focused) = 0;
     virtual void window_state(Handle window, int show_command) = 0;
     // The lock keys as the keyboard reports them (a real keyboard may have had them on before
     // the program started).
-    virtual void lock_keys(bool caps_lock, bool num_lock) {}
+    virtual void lock_keys(bool caps_lock, bool num_lock) = 0;
 };
 
 // Real input as a backend delivers it through the sink (never injected input), as the input

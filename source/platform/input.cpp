@@ -511,7 +511,9 @@ Input& input_sink() {
 
 namespace {
 
-// Shows the backend's input events to the input observer, then routes them like any input.
+// Shows the backend's input events to the input observer, then routes them like any input;
+// every other event goes straight through (the sink's methods are all pure, so one added there
+// cannot be dropped here unnoticed).
 class ObservedInput : public EventSink {
 public:
     void pointer_moved(Point screen) override {
@@ -556,6 +558,9 @@ public:
     void window_exposed(Handle h, Rect rect) override { input_sink().window_exposed(h, rect); }
     void window_configured(Handle h, Rect client_on_screen) override {
         input_sink().window_configured(h, client_on_screen);
+    }
+    void window_frame_extents(Handle h, std::optional<FrameExtents> extents) override {
+        input_sink().window_frame_extents(h, extents);
     }
     void window_focus(Handle h, bool focused) override { input_sink().window_focus(h, focused); }
     void window_state(Handle h, int show_command) override {

@@ -1329,7 +1329,9 @@ TEST(X11LostConnection, EndsTheProgramWithAMessage) {
                 void pointer_left() override {}
                 void window_exposed(Handle, Rect) override {}
                 void window_configured(Handle, Rect) override {}
+                void window_frame_extents(Handle, std::optional<FrameExtents>) override {}
                 void window_close_requested(Handle) override {}
+                void lock_keys(bool, bool) override {}
                 void window_focus(Handle, bool) override {}
                 void window_state(Handle, int) override {}
             } sink;
