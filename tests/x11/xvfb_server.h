@@ -132,6 +132,7 @@ public:
     }
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; } // -1 when not running
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }
 
