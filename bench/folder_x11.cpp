@@ -47,7 +47,7 @@ std::string write_disc(const std::string& name, std::uint32_t rgb) {
     return path.string();
 }
 
-long g_moves_seen = 0;
+long g_moves_lost = 0;
 long g_folder_paints = 0;
 Handle g_folder = 0;
 
@@ -101,13 +101,15 @@ Cost sweep(Display* x, pid_t server, int y, int x0, int x1) {
         // Three pixels a step, turning at the ends; every move goes somewhere new.
         const int t = (i * 3) % (2 * span);
         const int px = x0 + (t < span ? t : 2 * span - t);
-        const long seen = g_moves_seen;
-        XWarpPointer(x, None, root, 0, 0, 0, 0, px, y + (i & 1));
+        const pf::Point to{px, y + (i & 1)};
+        XWarpPointer(x, None, root, 0, 0, 0, 0, to.x, to.y);
         XFlush(x);
-        for (int tries = 0; g_moves_seen == seen && tries < 2000; ++tries) {
+        // Until the windowing system has the pointer there, then what the move brought about.
+        for (int tries = 0; pf::cursor_pos() != to && tries < 200; ++tries) {
             drain();
-            if (g_moves_seen == seen) pf::wait_message();
+            if (pf::cursor_pos() != to) pf::wait_message();
         }
+        if (pf::cursor_pos() != to) ++g_moves_lost;
         drain();
     }
     Cost c;
@@ -154,11 +156,6 @@ int main() {
             folder->SetBrightBmp(Value(hover), i);
         window->ReSize();
         g_folder = folder->hWnd;
-        // Every move reaches the folder or the page under it.
-        const auto count = [](TWindow&, int, int, int) { ++g_moves_seen; };
-        folder->OnMouseMove = count;
-        for (const auto& page : folder->aDialogs)
-            if (page) page->OnMouseMove = count;
         // A safety net: a lost event cannot leave the loop waiting forever.
         pf::set_timer(0, 0, 100);
         for (int i = 0; i < 50; ++i) {
@@ -172,11 +169,19 @@ int main() {
         const int tabs_y = r.top + pos.front().y + folder->nFolderHeight / 2;
         const int page_y = r.top + pos.front().y + folder->nFolderHeight + 60;
         sweep(x, server.pid(), tabs_y, x0, x1); // warm-up: caches, first glyphs
-        const Cost tabs = sweep(x, server.pid(), tabs_y, x0, x1);
-        const Cost page = sweep(x, server.pid(), page_y, x0, x1);
-        std::printf("1000 moves over the tabs: %.0f ms CPU here, %.0f ms in the X server, %ld "
-                    "paints of the folder; over the page: %.0f ms here, %.0f ms in the server, "
-                    "%ld paints\n",
+        // The server's times come in clock ticks: five runs of each, taken in turn, are added.
+        Cost tabs, page;
+        for (int run = 0; run < 5; ++run) {
+            const Cost t = sweep(x, server.pid(), tabs_y, x0, x1);
+            const Cost p = sweep(x, server.pid(), page_y, x0, x1);
+            tabs = {tabs.own + t.own / 5, tabs.server + t.server / 5, tabs.paints + t.paints};
+            page = {page.own + p.own / 5, page.server + p.server / 5, page.paints + p.paints};
+        }
+        tabs.paints /= 5;
+        page.paints /= 5;
+        std::printf("1000 moves over the tabs: %.1f ms CPU here, %.1f ms in the X server, %ld "
+                    "paints of the folder; over the page: %.1f ms here, %.1f ms in the server, "
+                    "%ld paints (each the mean of five runs)\n",
                     tabs.own * 1e3, tabs.server * 1e3, tabs.paints, page.own * 1e3,
                     page.server * 1e3, page.paints);
         if (page.own > 0)
@@ -186,6 +191,7 @@ int main() {
             std::printf("RATIO x11_1000_moves_over_tabs_vs_over_page_server_cpu %.2f\n",
                         tabs.server / page.server);
         std::printf("RATIO x11_1000_moves_over_tabs_folder_paints %ld\n", tabs.paints);
+        if (g_moves_lost) std::printf("(%ld moves were not seen in time)\n", g_moves_lost);
         pf::destroy_window(window->hWnd);
         drain();
     }
