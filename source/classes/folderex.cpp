@@ -570,16 +570,20 @@ void TFolderEx::DrawTabBitmap(Handle dc, int n, bool lHover) {
 
 HResult TFolderEx::Display() {
     // What needs painting: the off-screen picture is drawn only there (BeginPaint empties it).
+    // A paint nested in a callback of this one puts the outer paint's region back.
+    const Handle outer = hPaintRgn;
     hPaintRgn = hWnd ? pf::update_region(hWnd) : 0;
+    const auto done = [&] {
+        if (hPaintRgn) pf::delete_object(hPaintRgn);
+        hPaintRgn = outer;
+    };
     try {
         PaintWithinBeginEnd();
     } catch (...) {
-        if (hPaintRgn) pf::delete_object(hPaintRgn);
-        hPaintRgn = 0;
+        done();
         throw;
     }
-    if (hPaintRgn) pf::delete_object(hPaintRgn);
-    hPaintRgn = 0;
+    done();
     return LResult{0};
 }
 
@@ -626,6 +630,7 @@ void TFolderEx::PaintPart() {
     pf::offset_rgn(clip, -box.left, -box.top);
     pf::select_clip_rgn(mem, clip);
     pf::delete_object(clip);
+    const pf::Point outer_corner = oBufferCorner;
     const auto finish = [&] {
         pf::bit_blt(screen, box.left, box.top, box.width(), box.height(), mem, box.left, box.top,
                     pf::rop::src_copy);
@@ -633,7 +638,7 @@ void TFolderEx::PaintPart() {
         pf::delete_object(bmp);
         pf::delete_dc(mem);
         hDC = screen;
-        oBufferCorner = {0, 0};
+        oBufferCorner = outer_corner;
     };
     hDC = mem;
     oBufferCorner = {box.left, box.top};
