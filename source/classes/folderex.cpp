@@ -569,13 +569,31 @@ void TFolderEx::DrawTabBitmap(Handle dc, int n, bool lHover) {
 }
 
 HResult TFolderEx::Display() {
-    PaintWithinBeginEnd();
+    // What needs painting: the off-screen picture is drawn only there (BeginPaint empties it).
+    // A paint nested in a callback of this one puts the outer paint's region back.
+    const Handle outer = hPaintRgn;
+    hPaintRgn = hWnd ? pf::update_region(hWnd) : 0;
+    const auto done = [&] {
+        if (hPaintRgn) pf::delete_object(hPaintRgn);
+        hPaintRgn = outer;
+    };
+    try {
+        PaintWithinBeginEnd();
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
     return LResult{0};
 }
 
 HResult TFolderEx::Paint() {
     // Nothing to draw while the geometry is computed, or before there is any.
     if (lWorking || !oGeometry.has_rows() || !hDC) return LResult{0};
+    if (hPaintRgn) {
+        PaintPart();
+        return LResult{0};
+    }
     const DispBracket bracket = DispBegin();
     try {
         if (nLayOut == 1 || nLayOut == 3)
@@ -588,6 +606,149 @@ HResult TFolderEx::Paint() {
     }
     DispEnd(bracket);
     return LResult{0};
+}
+
+void TFolderEx::PaintPart() {
+    // Double buffered like a full paint, with a buffer only as large as the invalid part's
+    // bounds: the buffer's logical coordinates are the folder's, shifted by its corner, and
+    // drawing is clipped to the invalid region, as the copy to the screen is.
+    pf::Rect box;
+    pf::get_rgn_box(hPaintRgn, &box);
+    box = box.intersected(pf::client_rect(hWnd));
+    if (box.empty()) return;
+    const Handle screen = *hDC;
+    const Handle mem = pf::create_compatible_dc(screen);
+    const Handle bmp = mem ? pf::create_compatible_bitmap(screen, box.width(), box.height()) : 0;
+    if (!bmp) {
+        if (mem) pf::delete_dc(mem);
+        return;
+    }
+    const Handle old_bmp = pf::select_object(mem, bmp);
+    pf::set_viewport_org(mem, -box.left, -box.top);
+    const Handle clip = pf::create_rect_rgn(0, 0, 0, 0);
+    pf::combine_rgn(clip, hPaintRgn, 0, pf::rgn::copy);
+    pf::offset_rgn(clip, -box.left, -box.top);
+    pf::select_clip_rgn(mem, clip);
+    pf::delete_object(clip);
+    const pf::Point outer_corner = oBufferCorner;
+    const auto finish = [&] {
+        pf::bit_blt(screen, box.left, box.top, box.width(), box.height(), mem, box.left, box.top,
+                    pf::rop::src_copy);
+        pf::select_object(mem, old_bmp);
+        pf::delete_object(bmp);
+        pf::delete_dc(mem);
+        hDC = screen;
+        oBufferCorner = outer_corner;
+    };
+    hDC = mem;
+    oBufferCorner = {box.left, box.top};
+    try {
+        if (nLayOut == 1 || nLayOut == 3)
+            PaintTB();
+        else
+            PaintLR();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+RectList TFolderEx::TabTextRect(int n, Handle dc) const {
+    const auto i = static_cast<std::size_t>(n - 1);
+    const int x = oGeometry.aPos[i].x, y = oGeometry.aPos[i].y, s = oGeometry.aSizes[i];
+    const int depth = nFolderHeight;
+    const TabBitmap& b = aBitmaps[i];
+    const bool has_bitmap = b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap;
+    if (nLayOut == 1 || nLayOut == 3) {
+        if (has_bitmap) {
+            const int a = GetAlign(n);
+            if (a == 0) return {y, x + b.nWidth, y + depth, x + s};
+            if (a == 1) return {y, x, y + depth, x + s - b.nWidth};
+        }
+        return {y, x, y + depth, x + s};
+    }
+    // The part of the tab left to the prompt: all of it, or with a bitmap at one end less that
+    // bitmap's part (its height and 4 pixels, as in measuring).
+    RectList area{y, x, y + s, x + depth};
+    if (has_bitmap) {
+        const int bitmap_part = b.nHeight + 4;
+        const int a = GetAlign(n);
+        if (a == 0)
+            area = {y + bitmap_part, x, y + s, x + depth};
+        else if (a == 1)
+            area = {y, x, y + s - bitmap_part, x + depth};
+    }
+    // Turned text is placed as if it were not turned, then turned about its start and clipped
+    // to its rectangle. The rectangle is the part stretched by w8 (the prompt's width less 8)
+    // and th (the active window's text height): LEFT moves the bottom down by w8 + th and the
+    // right out by w8 - th, RIGHT moves the top up by w8 - th and the right out by w8 + th; the
+    // turned prompt then falls inside the tab. A tab with a bitmap is given the same rectangle
+    // for the part the bitmap leaves, as its bare part would start the prompt beside the tab
+    // and cut all but a sliver of it off. The bitmap sits at the top for alignment 0
+    // (GetBmpPos), so the prompt takes the rest.
+    const int w8 = GETTEXTWIDTH(dc, aPrompts[i], oFont ? oFont->hFont : 0) - 8;
+    const int th = GETTEXTHEIGHT();
+    if (nLayOut == 2) return {area[0], area[1], area[2] + w8 + th, area[3] + w8 - th};
+    return {area[0] - w8 + th, area[1], area[2], area[3] + w8 + th};
+}
+
+pf::Rect TFolderEx::TabExtent(int n, Handle dc) const {
+    const auto i = static_cast<std::size_t>(n - 1);
+    const int x = oGeometry.aPos[i].x, y = oGeometry.aPos[i].y, s = oGeometry.aSizes[i];
+    const int depth = nFolderHeight;
+    const bool horizontal = nLayOut == 1 || nLayOut == 3;
+    // The rounded fill reaches two pixels past the tab's length and one across (one more out
+    // for the outermost row); the outlines, the highlight one pixel outward, and the band
+    // between rows stay within that, give or take a pixel across.
+    pf::Rect r = horizontal ? pf::Rect{x - 1, y - 2, x + s + 2, y + depth + 2}
+                            : pf::Rect{x - 2, y - 1, x + depth + 3, y + s + 2};
+    const auto unite = [&r](const pf::Rect& o) {
+        if (o.empty()) return;
+        r = {std::min(r.left, o.left), std::min(r.top, o.top), std::max(r.right, o.right),
+             std::max(r.bottom, o.bottom)};
+    };
+    // The prompt is clipped to its rectangle; a disabled tab's shadow sits one pixel up and left.
+    const RectList t = TabTextRect(n, dc);
+    unite({t[1] - 1, t[0] - 1, t[3], t[2]});
+    // Both bitmaps, at the place drawing truncates to.
+    if (const std::optional<BmpPos> pos = GetBmpPos(n)) {
+        const int bx = static_cast<int>(pos->col), by = nBmpTopMargin + static_cast<int>(pos->row);
+        for (const Handle h : {aBitmaps[i].hBitmap, aBrightBmp[i]})
+            if (const std::optional<pf::BitmapInfo> info = h ? pf::bitmap_info(h) : std::nullopt)
+                unite({bx, by, bx + info->width, by + info->height});
+    }
+    return r;
+}
+
+bool TFolderEx::HoverShown(int n, int nOverBmpTab) const {
+    // Only horizontal layouts show the hover bitmap, and only with a bitmap action.
+    return nOverBmpTab == n && static_cast<bool>(bBmpAction) && (nLayOut == 1 || nLayOut == 3);
+}
+
+void TFolderEx::RefreshHover(int nOldOver, int nOldOverBmp) {
+    if (!hWnd || (nOldOver == nOver && nOldOverBmp == nOverBmp)) return;
+    // A tab's look depends on the pointer through two things: whether it is the tab under the
+    // pointer (its gradient) and whether its hover bitmap shows. Only tabs where either changed
+    // are painted again.
+    std::vector<int> changed;
+    for (const int n : {nOldOver, nOver, nOldOverBmp, nOverBmp}) {
+        if (!ValidTab(n) || std::find(changed.begin(), changed.end(), n) != changed.end()) continue;
+        const bool over_before = nOldOver == n, over_now = nOver == n;
+        const bool bmp_before = HoverShown(n, nOldOverBmp);
+        const bool bmp_now = HoverShown(n, nOverBmp);
+        if (over_before != over_now || bmp_before != bmp_now) changed.push_back(n);
+    }
+    if (changed.empty()) return;
+    const Handle dc = pf::get_dc(hWnd);
+    const Handle old_font = dc && oFont ? pf::select_object(dc, oFont->hFont) : 0;
+    for (const int n : changed) {
+        if (!aVisible[static_cast<std::size_t>(n - 1)]) continue;
+        const pf::Rect r = TabExtent(n, dc);
+        pf::invalidate_rect(hWnd, &r, true);
+    }
+    if (old_font) pf::select_object(dc, old_font);
+    if (dc) pf::release_dc(hWnd, dc);
 }
 
 void TFolderEx::PaintTB() {
@@ -604,6 +765,10 @@ void TFolderEx::PaintLR() {
 void TFolderEx::PaintTabs(TabRows eRows) {
     const bool horizontal = eRows == TabRows::Horizontal;
     const Handle dc = *hDC;
+    // Brush origins are device positions: a buffer for part of the folder starts elsewhere.
+    const auto origin = [&](int bx, int by) {
+        with_origin(dc, bx - oBufferCorner.x, by - oBufferCorner.y);
+    };
     const TabGeometry& g = oGeometry;
     const int rows = static_cast<int>(g.aOrder.size());
     const int depth = nFolderHeight; // a tab's size across
@@ -643,15 +808,15 @@ void TFolderEx::PaintTabs(TabRows eRows) {
 
     // The page colour under everything, then the holder's colour in the tab strip.
     if (horizontal)
-        with_origin(dc, 1, pages_edge + 1);
+        origin(1, pages_edge + 1);
     else if (near)
-        with_origin(dc, -1, -pages_edge);
+        origin(-1, -pages_edge);
     else
-        with_origin(dc, 1 - depth, 2);
+        origin(1 - depth, 2);
     FILLRECT(dc, client, page_brush);
-    with_origin(dc, -nLeft, -nTop);
+    origin(-nLeft, -nTop);
     FILLRECT(dc, strip, holder_brush);
-    with_origin(dc, 0, 0);
+    origin(0, 0);
     const Handle old_font = oFont ? pf::select_object(dc, oFont->hFont) : 0;
 
     // The rows from the one farthest from the pages to the one next to them.
@@ -659,12 +824,14 @@ void TFolderEx::PaintTabs(TabRows eRows) {
         for (int n : line_of(k)) {
             const auto i = static_cast<std::size_t>(n - 1);
             if (!aVisible[i]) continue;
+            // A tab wholly outside the part being painted would change no pixel that shows.
+            if (hPaintRgn && !pf::rect_in_region(hPaintRgn, TabExtent(n, dc))) continue;
             const int x = g.aPos[i].x, y = g.aPos[i].y, s = g.aSizes[i];
             const int across = horizontal ? y : x, along = horizontal ? x : y;
             const bool outermost = across == outer_across;
             const int reach = outermost ? outward : 0;
             // Fill: the tab's gradient in its rounded region.
-            with_origin(dc, x, y);
+            origin(x, y);
             const Handle brush = bClrTabs ? static_cast<Handle>(bClrTabs(*this, n).AsInt(0)) : 0;
             const int rl = horizontal ? x : x - reach, rt = horizontal ? y - reach : y;
             const int rw = horizontal ? s + 2 : depth + 1 + 2 * reach;
@@ -672,7 +839,7 @@ void TFolderEx::PaintTabs(TabRows eRows) {
             const Handle rgn =
                 CREATEROUNDRECTRGN({rt, rl, 2 * rt + rh - 1, 2 * rl + rw}, nRound, nRound);
             if (brush) FILLRGN(dc, rgn, brush);
-            with_origin(dc, 0, 0);
+            origin(0, 0);
             DELETEOBJECT(rgn);
             if (brush) DELETEOBJECT(brush);
             // Outline and highlight; horizontal tabs are one pixel longer along.
@@ -685,52 +852,15 @@ void TFolderEx::PaintTabs(TabRows eRows) {
             if (g.lMultiLine && (!horizontal || y != pages_edge)) {
                 const int a0 = near ? across + depth - 1 : (horizontal ? across - 1 : across);
                 const int a1 = near ? across + depth + 1 : across + 1;
-                with_origin(dc, -nLeft, -nTop);
+                origin(-nLeft, -nTop);
                 FILLRECT(dc, horizontal ? RectList{a0, x, a1, x + s} : RectList{y, a0, y + s, a1},
                          holder_brush);
-                with_origin(dc, 0, 0);
+                origin(0, 0);
             }
             const TabBitmap& b = aBitmaps[i];
-            const bool has_bitmap = b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap;
-            if (horizontal) {
-                RectList text{y, x, y + depth, x + s};
-                if (has_bitmap) {
-                    const int a = GetAlign(n);
-                    if (a == 0)
-                        text = {y, x + b.nWidth, y + depth, x + s};
-                    else if (a == 1)
-                        text = {y, x, y + depth, x + s - b.nWidth};
-                    DrawTabBitmap(dc, n, nOverBmp == n && static_cast<bool>(bBmpAction));
-                }
-                DrawTabText(dc, n, text);
-                continue;
-            }
-            // The part of the tab left to the prompt: all of it, or with a bitmap at one end
-            // less that bitmap's part (its height and 4 pixels, as in measuring).
-            RectList area{y, x, y + s, x + depth};
-            if (has_bitmap) {
-                const int bitmap_part = b.nHeight + 4;
-                const int a = GetAlign(n);
-                if (a == 0)
-                    area = {y + bitmap_part, x, y + s, x + depth};
-                else if (a == 1)
-                    area = {y, x, y + s - bitmap_part, x + depth};
-                DrawTabBitmap(dc, n, false);
-            }
-            // Turned text is placed as if it were not turned, then turned about its start and
-            // clipped to its rectangle. The rectangle is the part stretched by w8 (the prompt's
-            // width less 8) and th (the active window's text height): LEFT moves the bottom down
-            // by w8 + th and the right out by w8 - th, RIGHT moves the top up by w8 - th and the
-            // right out by w8 + th; the turned prompt then falls inside the tab. A tab with a
-            // bitmap is given the same rectangle for the part the bitmap leaves, as its bare part
-            // would start the prompt beside the tab and cut all but a sliver of it off. The
-            // bitmap sits at the top for alignment 0 (GetBmpPos), so the prompt takes the rest.
-            const int w8 = GETTEXTWIDTH(dc, aPrompts[i], oFont ? oFont->hFont : 0) - 8;
-            const int th = GETTEXTHEIGHT();
-            const RectList text =
-                near ? RectList{area[0], area[1], area[2] + w8 + th, area[3] + w8 - th}
-                     : RectList{area[0] - w8 + th, area[1], area[2], area[3] + w8 + th};
-            DrawTabText(dc, n, text);
+            if (b.hBitmap && pf::object_type(b.hBitmap) == pf::GdiType::Bitmap)
+                DrawTabBitmap(dc, n, HoverShown(n, nOverBmp));
+            DrawTabText(dc, n, TabTextRect(n, dc));
         }
     }
     // The frame of the pages.
@@ -750,22 +880,22 @@ void TFolderEx::PaintTabs(TabRows eRows) {
     };
     if (near) {
         if (horizontal)
-            with_origin(dc, 1, pages_edge + 2);
+            origin(1, pages_edge + 2);
         else
-            with_origin(dc, pages_edge + 2, 1);
+            origin(pages_edge + 2, 1);
         FILLRECT(dc, span(pages_edge, 3, pages_edge + 1, along_extent - 3), page_brush);
         const int gap = horizontal ? pages_edge - 2 : pages_edge - 1;
         const int gap_end = horizontal ? pages_edge + 1 : pages_edge;
         if (sel_size > 0)
             FILLRECT(dc, span(gap, sel_along + 1, gap_end, sel_along + sel_size), page_brush);
     } else {
-        with_origin(dc, 2, 2);
+        origin(2, 2);
         FILLRECT(dc, span(strip_start - 2, 3, strip_start - 1, along_extent - 3), page_brush);
         if (sel_size > 0)
             FILLRECT(dc, span(strip_start - 1, sel_along + 1, strip_start, sel_along + sel_size),
                      page_brush);
     }
-    with_origin(dc, 0, 0);
+    origin(0, 0);
     if (old_font) pf::select_object(dc, old_font);
 }
 
@@ -808,17 +938,19 @@ void TFolderEx::HoverFromPointer() {
 }
 
 HResult TFolderEx::MouseMove(int nRow, int nCol, int nFlags) {
+    const int old_over = nOver, old_over_bmp = nOverBmp;
     HoverAt(nRow, nCol);
-    Refresh();
+    RefreshHover(old_over, old_over_bmp);
     TRACKMOUSEEVENT(hWnd, 2);
     return TControl::MouseMove(nRow, nCol, nFlags);
 }
 
 HResult TFolderEx::MouseLeave(int, int, int) {
     // Nothing is under the pointer any more: neither a tab nor a tab's bitmap stays lit.
+    const int old_over = nOver, old_over_bmp = nOverBmp;
     nOver = 0;
     nOverBmp = 0;
-    Refresh();
+    RefreshHover(old_over, old_over_bmp);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 
 #include "classes/control.h"
 #include "classes/dialog.h"
+#include "platform/types.h"
 #include "winapi/folder_layout.h"
 #include "winapi/imgfx.h"
 
@@ -176,6 +177,20 @@ private:
     enum class TabRows { Horizontal, Vertical };
     void PaintTabs(TabRows eRows);
     void DrawTabBitmap(Handle hDC, int n, bool lHover);
+    // The rectangle tab n's prompt is drawn in (the vertical layouts measure it on dc).
+    RectList TabTextRect(int n, Handle dc) const;
+    // Every pixel tab n's painting may touch, in client coordinates.
+    platform::Rect TabExtent(int n, Handle dc) const;
+    // Whether tab n shows its hover bitmap while nOverBmpTab is the tab under the pointer.
+    bool HoverShown(int n, int nOverBmpTab) const;
+    // Invalidates the tabs whose look differs from what the hover state was.
+    void RefreshHover(int nOldOver, int nOldOverBmp);
+    // The update region of the paint under way (from Display), 0 when painting everything.
+    Handle hPaintRgn = 0;
+    // Paint for the update region only, through a buffer of its bounds.
+    void PaintPart();
+    // The folder's point at the buffer's top-left corner while a part is painted.
+    platform::Point oBufferCorner{0, 0};
     // nOver and nOverBmp for a pointer at the point.
     void HoverAt(int nRow, int nCol);
     // nOver and nOverBmp from where the pointer is now, after the tabs moved.

@@ -195,6 +195,7 @@ constexpr int copy = 5;
 int combine_rgn(Handle destination, Handle a, Handle b, int mode); // complexity; 0 on error
 int offset_rgn(Handle region, int dx, int dy);
 bool pt_in_region(Handle region, int x, int y);
+bool rect_in_region(Handle region, const Rect& rect); // any pixel of the rectangle in it
 int get_rgn_box(Handle region, Rect* box);
 bool equal_rgn(Handle a, Handle b);
 

@@ -101,6 +101,11 @@ bool pt_in_region(Handle region, int x, int y) {
     return r && r->region.contains({x, y});
 }
 
+bool rect_in_region(Handle region, const Rect& rect) {
+    RegionObj* r = region_obj(region);
+    return r && r->region.intersects(rect);
+}
+
 int get_rgn_box(Handle region, Rect* box) {
     RegionObj* r = region_obj(region);
     if (!r) return 0;

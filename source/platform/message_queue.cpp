@@ -384,6 +384,12 @@ bool get_update_rect(Handle h, Rect* rect) {
     return !w->update.empty();
 }
 
+Handle update_region(Handle h) {
+    Window* w = window(h);
+    if (!w || w->update.empty()) return 0;
+    return make_region_object(w->update);
+}
+
 bool update_window(Handle h) {
     std::shared_ptr<Window> w = window_ref(h);
     if (!w) return false;

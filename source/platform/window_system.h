@@ -183,6 +183,8 @@ Handle window_region(Handle window); // a copy, owned by the caller; 0 when none
 bool invalidate_rect(Handle window, const Rect* rect, bool erase);
 bool validate_rect(Handle window, const Rect* rect);
 bool get_update_rect(Handle window, Rect* rect);
+// A copy of the update region (client coordinates), owned by the caller; 0 when it is empty.
+Handle update_region(Handle window);
 bool update_window(Handle window);
 
 struct PaintInfo {

@@ -403,9 +403,20 @@ Handle GRADIENTBRUSH(Handle, int nTop, int nLeft, int nWidth, int nHeight,
     if (!size_ok(nWidth, nHeight)) return 0;
     const Handle bmp = pf::create_bitmap(nWidth, nHeight, 1, 32, nullptr);
     if (!bmp) return 0;
-    {
-        MemDc mem(bmp);
-        if (mem.get()) GRADIENTFILL(mem.get(), nTop, nLeft, nHeight, nWidth, aGrad, lVertical);
+    if (pf::gfx::Surface* s = pf::bitmap_pixels(bmp)) {
+        // What GRADIENTFILL draws through a device context, written straight into the fresh
+        // bitmap: the same bands, each a solid rectangle cut to the bitmap.
+        for (const imgfx::Piece& p :
+             imgfx::gradient_pieces(nTop, nLeft, nHeight, nWidth, aGrad, lVertical))
+            for (const imgfx::Fill& f :
+                 imgfx::gradient_fills(p.rect[1], p.rect[0], p.rect[3], p.rect[2],
+                                       p.from & 0xFFFFFF, p.to & 0xFFFFFF, lVertical)) {
+                const pf::Rect r =
+                    pf::Rect{f.left, f.top, f.right, f.bottom}.intersected(s->bounds());
+                const std::uint32_t pixel = pf::gfx::pixel_from_color(f.color) & 0x00FFFFFFu;
+                for (int y = r.top; y < r.bottom; ++y)
+                    std::fill_n(s->row(y) + r.left, r.width(), pixel);
+            }
     }
     const Handle brush = pf::create_pattern_brush(bmp);
     pf::delete_object(bmp);

@@ -127,6 +127,27 @@ TEST_F(Effects, GradientBrushHoldsTheGradientOverItsRows) {
     DELETEOBJECT(brush);
 }
 
+TEST_F(Effects, GradientBrushHoldsWhatGradientFillDraws) {
+    const Color a = pf::rgb(255, 215, 0), b = pf::rgb(205, 173, 0), c = pf::rgb(100, 149, 237);
+    const GradientDesc bands = {{0.25, a, b}, {0.5, b | 0xFF000000u, c}, {0.25, c, a}};
+    for (const bool vertical : {true, false}) {
+        for (const auto& [w, h] : {std::pair{131, 25}, std::pair{25, 97}, std::pair{3, 2}}) {
+            const Handle brush = GRADIENTBRUSH(0, 0, 0, w, h, bands, vertical);
+            ASSERT_NE(brush, 0u);
+            // Drawn on black, as the brush's fresh bitmap is where no band reaches.
+            Canvas from_brush(w, h, kWhiteC), drawn(w, h, 0);
+            pf::fill_rect(from_brush.dc(), pf::Rect{0, 0, w, h}, brush);
+            GRADIENTFILL(drawn.dc(), 0, 0, h, w, bands, vertical);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(from_brush.at(x, y), drawn.at(x, y))
+                        << x << "," << y << " of " << w << "x" << h
+                        << (vertical ? " vertical" : " horizontal");
+            DELETEOBJECT(brush);
+        }
+    }
+}
+
 TEST_F(Effects, RadialGradientCentreAndCorners) {
     const Color centre = pf::rgb(255, 255, 255), corner = pf::rgb(0, 0, 128);
     const Handle bmp = RADIALGRADIENT(0, {0, 0, 101, 101}, centre, corner, 0, 0, 2);

@@ -180,6 +180,28 @@ TEST_F(WindowSystem, PaintsAreSynthesisedWhenIdleAndCoalesced) {
     EXPECT_FALSE(get_update_rect(w, &r));
 }
 
+TEST_F(WindowSystem, TheUpdateRegionIsHandedOutAsACopyOfItsOwnShape) {
+    Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 200, 200});
+    pump();
+    EXPECT_EQ(update_region(w), 0u) << "nothing to paint";
+    const Rect a{10, 10, 30, 20}, b{100, 50, 120, 60};
+    invalidate_rect(w, &a, false);
+    invalidate_rect(w, &b, false);
+    const Handle region = update_region(w);
+    ASSERT_NE(region, 0u);
+    // Two pieces, not the box around them.
+    EXPECT_TRUE(rect_in_region(region, {25, 15, 26, 16}));
+    EXPECT_TRUE(rect_in_region(region, {119, 59, 140, 80}));
+    EXPECT_FALSE(rect_in_region(region, {30, 10, 100, 60}));
+    EXPECT_FALSE(rect_in_region(region, {20, 15, 20, 16})) << "an empty rectangle";
+    // The copy is the caller's: painting empties the window's region, not the copy.
+    pump();
+    EXPECT_EQ(update_region(w), 0u);
+    EXPECT_TRUE(rect_in_region(region, {10, 10, 11, 11}));
+    EXPECT_TRUE(delete_object(region));
+    EXPECT_EQ(update_region(0x12345), 0u);
+}
+
 TEST_F(WindowSystem, HeadlessHasAVirtualClockAndNobodyToAnswer) {
     EXPECT_EQ(backend_kind(), BackendKind::Headless);
     EXPECT_FALSE(interactive());

@@ -136,6 +136,7 @@ public:
     void listen_tcp(bool on) { tcp_ = on; }
 
     bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; } // -1 when not running
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }
 

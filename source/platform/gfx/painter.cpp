@@ -263,11 +263,13 @@ void Painter::draw_closed_shape(const Rect& r, Size corner, bool ellipse) {
     if (ellipse) corner = {r.width(), r.height()};
     const bool ellipse_like = corner.width > 0 && corner.height > 0;
 
+    // Rows outside the clip would only make spans that are cut away.
+    const int clip_top = clip_.bounds().top, clip_bottom = clip_.bounds().bottom;
     if (!pen.visible()) {
         const Rect box{r.left, r.top, r.right - 1, r.bottom - 1};
         std::vector<Span> fill;
         int x0, x1;
-        for (int y = box.top; y < box.bottom; ++y)
+        for (int y = std::max(box.top, clip_top); y < std::min(box.bottom, clip_bottom); ++y)
             if (rounded_row(box, corner.width, corner.height, y, x0, x1))
                 fill.push_back({y, x0, x1});
         fill_spans_with_brush(fill, attributes_.brush, op);
@@ -290,7 +292,7 @@ void Painter::draw_closed_shape(const Rect& r, Size corner, bool ellipse) {
     auto core_row = [&](int y, int& a, int& b) {
         return !core.empty() && rounded_row(core, core_w, core_h, y, a, b);
     };
-    for (int y = outer.top; y < outer.bottom; ++y) {
+    for (int y = std::max(outer.top, clip_top); y < std::min(outer.bottom, clip_bottom); ++y) {
         int ox0, ox1;
         if (!rounded_row(outer, corner.width, corner.height, y, ox0, ox1)) continue;
         int c0a, c0b, cma, cmb, cpa, cpb;

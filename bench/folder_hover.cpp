@@ -1,0 +1,173 @@
+// Pointer moves over the demonstration's folder (headless), each against a full repaint of the
+// folder in the same run: a move that changes neither the tab nor the bitmap under the pointer
+// (paints per move, aim none), and a move from one tab to the next, painted as the folder does
+// it against the same move followed by a full repaint of the folder. The demonstration's window
+// holds its six tabs in two rows; a wider window holds them in one.
+#include "classes/folderex.h"
+#include "classes/window.h"
+#include "platform/gfx/bmp.h"
+#include "platform/gfx/surface.h"
+#include "platform/session.h"
+#include "platform/window_system.h"
+#include "winapi/native.h"
+
+#include "bench_util.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace korvel;
+namespace pf = korvel::platform;
+namespace gfx = korvel::platform::gfx;
+
+using korvel_bench::ns_per_call;
+
+namespace {
+
+// A 16 x 16 premultiplied-alpha disc, like the demonstration's close bitmaps.
+std::string write_disc(const std::string& name, std::uint32_t rgb) {
+    gfx::Surface s = gfx::Surface::create(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 49)
+                s.row(y)[x] = 0xFF000000u | rgb;
+    gfx::DibInfo request;
+    request.bpp = 32;
+    auto bytes = gfx::write_bmp(s, request);
+    const auto path = std::filesystem::temp_directory_path() / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes->data()),
+              static_cast<std::streamsize>(bytes->size()));
+    return path.string();
+}
+
+struct Demo {
+    std::shared_ptr<TWindow> window;
+    std::shared_ptr<TFolderEx> folder;
+};
+
+Demo* g_demo = nullptr;
+
+// Handles everything waiting and presents; answers how many paints reached the folder.
+int pump() {
+    int paints = 0;
+    pf::Message m;
+    while (pf::peek_message(&m, 0, 0, 0, pf::PeekMode::Remove)) {
+        if (m.message == WM_QUIT) break;
+        if (m.message == WM_PAINT && g_demo && m.window == g_demo->folder->hWnd) ++paints;
+        pf::translate_message(m);
+        pf::dispatch_message(m);
+    }
+    pf::flush_display();
+    return paints;
+}
+
+// The demonstration's main window and six-tab folder; with a width, a borderless window of that
+// width instead.
+Demo make_demo(int width = 0) {
+    const std::string bitmap = write_disc("korvel_bench_hover_exit.bmp", 0xB03A2E);
+    const std::string hover = write_disc("korvel_bench_hover_exit2.bmp", 0xE46958);
+    Demo d;
+    d.window = std::make_shared<TWindow>();
+    if (width > 0)
+        d.window->New(0, 0, 299, width - 1, "bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                      nullptr, nullptr, nullptr, nullptr, std::nullopt, std::nullopt, 0, 0x00FFFFFF,
+                      nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      true);
+    else
+        d.window->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                      "TFolderex - Testing -");
+    if (!pf::is_visible(d.window->hWnd)) pf::show_window(d.window->hWnd, SW_SHOWNORMAL);
+    d.folder = std::make_shared<TFolderEx>();
+    ValueList prompts{"Opction 1", "Option 2", "Option 3", "Option 4", "Option 5", "Option 6"};
+    d.folder->New(3, 3, std::nullopt, std::nullopt, d.window,
+                  Value(ValueList{Value(ValueList(6, Value(bitmap)))}), true, false, Value(prompts),
+                  std::nullopt, {}, std::nullopt, {}, {}, {}, Value(ValueList(8, Value(1))), true,
+                  std::nullopt, std::nullopt, {}, false, "TOP",
+                  [](TFolderEx& f, int n, int) { f.HideTab(n); });
+    for (int i = 1; i <= 6; ++i)
+        d.folder->SetBrightBmp(Value(hover), i);
+    d.window->ReSize();
+    pump();
+    return d;
+}
+
+// A point on tab n's text, a little to the left or right, on the screen.
+pf::Point on_tab(const Demo& d, int n, int dx) {
+    const TabPos p = d.folder->oGeometry.aPos[static_cast<std::size_t>(n - 1)];
+    return pf::client_to_screen(d.folder->hWnd, {p.x + 12 + dx, p.y + 12});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    pf::SessionOptions o;
+    o.backend = pf::BackendKind::Headless;
+    if (!pf::initialize(o)) {
+        std::printf("bench_folder_hover: the headless session did not start\n");
+        return 1;
+    }
+    const auto run = [](int width, const char* label) {
+        Demo demo = make_demo(width);
+        g_demo = &demo;
+        // Within tab 2, away from its bitmap: the hover state stays as it is.
+        bool flip = false;
+        long same_paints = 0, same_moves = 0;
+        const auto same_move = [&] {
+            pf::inject_pointer_move(on_tab(demo, 2, (flip = !flip) ? 0 : 3));
+            same_paints += pump();
+            ++same_moves;
+        };
+        // From tab 2 to tab 3 and back: two tabs change their look each time. Each run of these
+        // starts on tab 2 and, an even number of moves long, ends there.
+        long change_paints = 0, change_moves = 0;
+        bool to_three = false;
+        const auto change_move = [&] {
+            pf::inject_pointer_move(on_tab(demo, (to_three = !to_three) ? 3 : 2, 0));
+            change_paints += pump();
+            ++change_moves;
+        };
+        // The same moves, each followed by a full repaint of the folder.
+        const auto change_move_full = [&] {
+            pf::inject_pointer_move(on_tab(demo, (to_three = !to_three) ? 3 : 2, 0));
+            pf::invalidate_rect(demo.folder->hWnd, nullptr, true);
+            pump();
+        };
+        // Short rounds taken in turn, the best of each kept, so that a busy machine weighs on
+        // all of them alike.
+        double same = 1e300, change = 1e300, change_full = 1e300;
+        for (int round = 0; round < 25; ++round) {
+            pf::inject_pointer_move(on_tab(demo, 2, 0)); // where every run of moves starts
+            pump();
+            same = std::min(same, ns_per_call(same_move, 40));
+            change = std::min(change, ns_per_call(change_move, 20));
+            change_full = std::min(change_full, ns_per_call(change_move_full, 20));
+        }
+        std::printf("%s (%zu row(s)): a move keeping the hover state %.0f ns, %ld paint(s) in %ld "
+                    "moves; a move to the next tab %.0f ns (%.2f paints a move), the same with a "
+                    "full repaint %.0f ns\n",
+                    label, demo.folder->oGeometry.aOrder.size(), same, same_paints, same_moves,
+                    change, static_cast<double>(change_paints) / static_cast<double>(change_moves),
+                    change_full);
+        std::printf("RATIO %s_same_hover_move_paints_per_move %.3f\n", label,
+                    static_cast<double>(same_paints) / static_cast<double>(same_moves));
+        std::printf("RATIO %s_same_hover_move_vs_move_with_full_repaint %.3f\n", label,
+                    same / change_full);
+        std::printf("RATIO %s_hover_change_move_vs_move_with_full_repaint %.3f\n", label,
+                    change / change_full);
+        g_demo = nullptr;
+        pf::destroy_window(demo.window->hWnd);
+        pump();
+    };
+    run(0, "folder_demo");
+    run(900, "folder_one_row");
+    benchmark::Shutdown();
+    pf::shutdown();
+    return 0;
+}
