@@ -209,9 +209,6 @@ void KvStartRecording(const std::string& cFile, const std::string& cHeading) {
     recording().emplace();
     recording_file() = cFile;
     recording_heading() = cHeading;
-    // Registered after the recording's own statics exist, so that it runs before they go.
-    static const bool at_exit = std::atexit(finish_at_exit) == 0;
-    (void)at_exit;
     platform::set_input_observer([](const platform::InputEvent& e) {
         std::optional<KvRecorder>& r = recording();
         // Before the main window and after it (the pointer leaving the window that closed) the
@@ -244,11 +241,17 @@ void KvStartRecording(const std::string& cFile, const std::string& cHeading) {
             break;
         }
     });
+    // Registered after the recording's own statics and the windowing system exist (setting the
+    // observer starts it), so that at exit it runs before either goes.
+    static const bool at_exit = std::atexit(finish_at_exit) == 0;
+    (void)at_exit;
 }
 
 bool KvFinishRecording(std::string* pWhy) {
     if (!recording()) return true;
-    platform::set_input_observer({});
+    // A windowing system already shut down has no observer left to clear (and must not be
+    // started again for it).
+    if (platform::initialized()) platform::set_input_observer({});
     const std::string script = "# " + recording_heading() + "\n" + recording()->Script();
     recording().reset();
     return KvWriteFileAtomically(recording_file(), script, pWhy);
