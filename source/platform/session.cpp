@@ -7,9 +7,6 @@
 
 #include <cstdio>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <optional>
 #include <utility>
 
@@ -22,16 +19,6 @@ namespace {
 std::unique_ptr<System>& system_slot() {
     static std::unique_ptr<System> s;
     return s;
-}
-
-// Paint buffers, memory bitmaps and images are large and short-lived. glibc raises its mmap
-// threshold to the size of each large block freed, after which such blocks come from the heap and
-// stay resident once freed (up to twice the threshold is kept untrimmed). A fixed threshold
-// keeps them mapped on their own and unmapped when freed, so that they leave nothing behind.
-void return_large_blocks_to_system() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
 }
 
 LResult desktop_proc(Handle w, Msg m, WParam wp, LParam lp) {
@@ -96,7 +83,6 @@ bool initialize(const SessionOptions& options, std::string* why_not) {
     if (slot) return true;
     auto backend = make_backend(options.backend, why_not);
     if (!backend) return false;
-    return_large_blocks_to_system();
     auto s = std::make_unique<System>();
     s->backend = std::move(backend);
     s->instance = allocate_handle(ObjectKind::Module);
