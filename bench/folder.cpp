@@ -12,6 +12,7 @@
 #include "winapi/native.h"
 
 #include "bench_util.h"
+#include "disc_bitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,30 +35,13 @@ namespace {
 
 std::string g_bitmap, g_hover;
 
-// A 16 x 16 premultiplied-alpha disc, like the demonstration's close bitmaps.
-std::string write_disc(const std::string& name, std::uint32_t rgb) {
-    gfx::Surface s = gfx::Surface::create(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 49)
-                s.row(y)[x] = 0xFF000000u | rgb;
-    gfx::DibInfo request;
-    request.bpp = 32;
-    auto bytes = gfx::write_bmp(s, request);
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()),
-              static_cast<std::streamsize>(bytes->size()));
-    return path.string();
-}
-
 void start() {
     static bool started = false;
     if (started) return;
     started = true;
     korvel_bench::start_headless_once({2048, 1200});
-    g_bitmap = write_disc("korvel_bench_exit.bmp", 0xB03A2E);
-    g_hover = write_disc("korvel_bench_exit2.bmp", 0xE46958);
+    g_bitmap = korvel_bench::write_disc("korvel_bench_exit.bmp", 0xB03A2E);
+    g_hover = korvel_bench::write_disc("korvel_bench_exit2.bmp", 0xE46958);
 }
 
 // Handles everything waiting; answers how many paints reached `counted`.

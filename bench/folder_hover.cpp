@@ -12,6 +12,7 @@
 #include "winapi/native.h"
 
 #include "bench_util.h"
+#include "disc_bitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,23 +29,6 @@ namespace gfx = korvel::platform::gfx;
 using korvel_bench::ns_per_call;
 
 namespace {
-
-// A 16 x 16 premultiplied-alpha disc, like the demonstration's close bitmaps.
-std::string write_disc(const std::string& name, std::uint32_t rgb) {
-    gfx::Surface s = gfx::Surface::create(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 49)
-                s.row(y)[x] = 0xFF000000u | rgb;
-    gfx::DibInfo request;
-    request.bpp = 32;
-    auto bytes = gfx::write_bmp(s, request);
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()),
-              static_cast<std::streamsize>(bytes->size()));
-    return path.string();
-}
 
 struct Demo {
     std::shared_ptr<TWindow> window;
@@ -70,8 +54,8 @@ int pump() {
 // The demonstration's main window and six-tab folder; with a width, a borderless window of that
 // width instead.
 Demo make_demo(int width = 0) {
-    const std::string bitmap = write_disc("korvel_bench_hover_exit.bmp", 0xB03A2E);
-    const std::string hover = write_disc("korvel_bench_hover_exit2.bmp", 0xE46958);
+    const std::string bitmap = korvel_bench::write_disc("korvel_bench_hover_exit.bmp", 0xB03A2E);
+    const std::string hover = korvel_bench::write_disc("korvel_bench_hover_exit2.bmp", 0xE46958);
     Demo d;
     d.window = std::make_shared<TWindow>();
     if (width > 0)

@@ -98,6 +98,9 @@ int main() {
         return 0;
     }
     setenv("DISPLAY", server.display().c_str(), 1);
+    // The figures are those of folderdemo on the display, also when the benchmarks run with the
+    // headless backend forced (scripts/bench.sh does that for the others).
+    unsetenv("KORVEL_BACKEND");
     Display* x = XOpenDisplay(nullptr);
     if (!x) {
         std::printf("bench_folder_memory: skipped: no display\n");

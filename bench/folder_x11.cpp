@@ -12,6 +12,8 @@
 #include "platform/window_system.h"
 #include "winapi/native.h"
 
+#include "disc_bitmap.h"
+
 #include <X11/Xlib.h>
 
 #include <sys/resource.h>
@@ -30,22 +32,6 @@ namespace pf = korvel::platform;
 namespace gfx = korvel::platform::gfx;
 
 namespace {
-
-std::string write_disc(const std::string& name, std::uint32_t rgb) {
-    gfx::Surface s = gfx::Surface::create(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 49)
-                s.row(y)[x] = 0xFF000000u | rgb;
-    gfx::DibInfo request;
-    request.bpp = 32;
-    auto bytes = gfx::write_bmp(s, request);
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()),
-              static_cast<std::streamsize>(bytes->size()));
-    return path.string();
-}
 
 long g_moves_lost = 0;
 long g_folder_paints = 0;
@@ -139,8 +125,8 @@ int main() {
         return 0;
     }
     {
-        const std::string bitmap = write_disc("korvel_bench_x11_exit.bmp", 0xB03A2E);
-        const std::string hover = write_disc("korvel_bench_x11_exit2.bmp", 0xE46958);
+        const std::string bitmap = korvel_bench::write_disc("korvel_bench_x11_exit.bmp", 0xB03A2E);
+        const std::string hover = korvel_bench::write_disc("korvel_bench_x11_exit2.bmp", 0xE46958);
         auto window = std::make_shared<TWindow>();
         window->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                     "TFolderex - Testing -");

@@ -13,6 +13,7 @@
 #include "winapi/automation.h"
 
 #include "bench_util.h"
+#include "disc_bitmap.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,23 +47,6 @@ std::uint64_t monotonic_ns() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000u +
            static_cast<std::uint64_t>(t.tv_nsec);
-}
-
-// A 16 x 16 disc like the demonstration's close bitmaps.
-std::string write_disc(const std::string& name, std::uint32_t rgb) {
-    gfx::Surface s = gfx::Surface::create(16, 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            if ((x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 49)
-                s.row(y)[x] = 0xFF000000u | rgb;
-    gfx::DibInfo request;
-    request.bpp = 32;
-    auto bytes = gfx::write_bmp(s, request);
-    const auto path = std::filesystem::temp_directory_path() / name;
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes->data()),
-              static_cast<std::streamsize>(bytes->size()));
-    return path.string();
 }
 
 // Whether the X server shows the window's own pixels along its tab strip: the frame has reached
@@ -213,8 +197,8 @@ int main(int argc, char** argv) {
         return first_frame_child(argv[2], argv[3]);
 
     paths().self = std::filesystem::read_symlink("/proc/self/exe").string();
-    paths().bitmap = write_disc("korvel_startup_exit.bmp", 0xB03A2E);
-    paths().hover = write_disc("korvel_startup_exit2.bmp", 0xE46958);
+    paths().bitmap = korvel_bench::write_disc("korvel_startup_exit.bmp", 0xB03A2E);
+    paths().hover = korvel_bench::write_disc("korvel_startup_exit2.bmp", 0xE46958);
     // The cold start: the first run of each kind, before the benchmarks warm everything.
     const std::optional<double> cold_empty = run_child("--empty-child", {});
     const std::optional<double> cold_frame =
