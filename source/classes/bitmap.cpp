@@ -23,8 +23,6 @@ namespace {
 
 constexpr int kRowPixels = 14;
 constexpr int kColPixels = 8;
-constexpr Msg kMsgMouseLeave = 675;
-constexpr Msg kMsgNcHitTest = 132;
 // Sizes handed to the drawing calls are 16-bit values.
 constexpr std::int64_t kMaxDrawSize = 0xFFFF;
 // The largest blended copy made for drawing, in pixels (64 MiB).
@@ -732,8 +730,8 @@ HResult TBitmap::ReSize(Opt<int> nSizeType, Opt<int> nWidth_, Opt<int> nHeight_)
 
 HResult TBitmap::HandleEvent(Msg nMsg, WParam w, LParam l) {
     const auto lp = static_cast<std::uint64_t>(l);
-    if (nMsg == kMsgMouseLeave) return MouseLeave(HIWORD(lp), LOWORD(lp), static_cast<int>(w));
-    if (nMsg == kMsgNcHitTest) return pf::def_window_proc(hWnd, nMsg, w, l);
+    if (nMsg == WM_MOUSELEAVE) return MouseLeave(HIWORD(lp), LOWORD(lp), static_cast<int>(w));
+    if (nMsg == WM_NCHITTEST) return pf::def_window_proc(hWnd, nMsg, w, l);
     return TControl::HandleEvent(nMsg, w, l);
 }
 

@@ -319,6 +319,10 @@ std::optional<DialogTemplate> parse_dialog_template(std::span<const std::uint8_t
 // Coordinates outside -32768..32767 are clamped. An item count above 65535 gives an empty
 // result.
 std::vector<std::uint8_t> build_dialog_template(const DialogTemplate& dialog);
+// An item of a dialog template: a visible child of class `cls` with that text, id and style
+// (child and visible added), at `units` (dialog units).
+DialogItemTemplate dialog_item(std::string_view cls, std::string text, int item_id,
+                               std::uint32_t item_style, Rect units);
 // The class name of a predefined control atom ("Button" for 0x80...), or "" for other numbers.
 std::string_view class_name_of_atom(std::uint16_t atom);
 

@@ -226,6 +226,20 @@ std::vector<std::uint8_t> build_dialog_template(const DialogTemplate& t) {
     return w.take();
 }
 
+DialogItemTemplate dialog_item(std::string_view cls, std::string text, int item_id,
+                               std::uint32_t item_style, Rect units) {
+    DialogItemTemplate i;
+    i.style = item_style | style::child | style::visible;
+    i.x = units.left;
+    i.y = units.top;
+    i.cx = units.width();
+    i.cy = units.height();
+    i.id = static_cast<std::uint16_t>(item_id);
+    i.class_name.text = std::string(cls);
+    i.text.text = std::move(text);
+    return i;
+}
+
 std::string_view class_name_of_atom(std::uint16_t atom) {
     switch (atom) {
     case class_atom::button:

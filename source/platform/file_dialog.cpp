@@ -313,20 +313,6 @@ LResult file_dialog_proc(Handle dlg, Msg m, WParam wp, LParam lp) {
     }
 }
 
-DialogItemTemplate control(std::string_view cls, std::string text, int item_id, std::uint32_t st,
-                           Rect units) {
-    DialogItemTemplate i;
-    i.style = st | style::child | style::visible;
-    i.x = units.left;
-    i.y = units.top;
-    i.cx = units.width();
-    i.cy = units.height();
-    i.id = static_cast<std::uint16_t>(item_id);
-    i.class_name.text = std::string(cls);
-    i.text.text = std::move(text);
-    return i;
-}
-
 std::vector<std::uint8_t> file_dialog_template(const std::string& title) {
     DialogTemplate t;
     t.style = style::popup | style::caption | style::sys_menu | dialog_style::modal_frame |
@@ -341,16 +327,18 @@ std::vector<std::uint8_t> file_dialog_template(const std::string& title) {
     const std::uint32_t list_style =
         stop | style::vscroll | style::border | list_box_style::notify | list_box_style::type_ahead;
     auto& items = t.items;
-    items.push_back(control(st, "Look in:", id::look_label, static_style::simple, {7, 6, 40, 14}));
-    items.push_back(control(st, "", id::directory, static_style::simple | static_style::no_prefix,
-                            {42, 6, 213, 14}));
-    items.push_back(control("LISTBOX", "", id::entries, list_style, {7, 18, 160, 124}));
     items.push_back(
-        control(st, "File &name:", id::name_label, static_style::simple, {7, 131, 48, 139}));
-    items.push_back(control(field_class, "", id::name, stop | style::border, {50, 128, 160, 142}));
+        dialog_item(st, "Look in:", id::look_label, static_style::simple, {7, 6, 40, 14}));
+    items.push_back(dialog_item(st, "", id::directory,
+                                static_style::simple | static_style::no_prefix, {42, 6, 213, 14}));
+    items.push_back(dialog_item("LISTBOX", "", id::entries, list_style, {7, 18, 160, 124}));
     items.push_back(
-        control(bt, "OK", dialog_id::ok, stop | button_style::def_push_button, {166, 18, 213, 32}));
-    items.push_back(control(bt, "Cancel", dialog_id::cancel, stop, {166, 36, 213, 50}));
+        dialog_item(st, "File &name:", id::name_label, static_style::simple, {7, 131, 48, 139}));
+    items.push_back(
+        dialog_item(field_class, "", id::name, stop | style::border, {50, 128, 160, 142}));
+    items.push_back(dialog_item(bt, "OK", dialog_id::ok, stop | button_style::def_push_button,
+                                {166, 18, 213, 32}));
+    items.push_back(dialog_item(bt, "Cancel", dialog_id::cancel, stop, {166, 36, 213, 50}));
     return build_dialog_template(t);
 }
 

@@ -287,20 +287,6 @@ LResult font_dialog_proc(Handle dlg, Msg m, WParam wp, LParam lp) {
     }
 }
 
-DialogItemTemplate control(std::string_view cls, std::string text, int item_id, std::uint32_t st,
-                           Rect units) {
-    DialogItemTemplate i;
-    i.style = st | style::child | style::visible;
-    i.x = units.left;
-    i.y = units.top;
-    i.cx = units.width();
-    i.cy = units.height();
-    i.id = static_cast<std::uint16_t>(item_id);
-    i.class_name.text = std::string(cls);
-    i.text.text = std::move(text);
-    return i;
-}
-
 std::vector<std::uint8_t> font_dialog_template(bool effects) {
     DialogTemplate t;
     t.style = style::popup | style::caption | style::sys_menu | dialog_style::modal_frame |
@@ -314,34 +300,34 @@ std::vector<std::uint8_t> font_dialog_template(bool effects) {
     const std::string ls(list_class);
     const std::uint32_t stop = style::tab_stop | style::group;
     auto& items = t.items;
-    items.push_back(control(st, "&Font:", id::face_label, 0, {7, 6, 100, 14}));
-    items.push_back(control(ls, "", id::faces, list_style, {7, 16, 110, 90}));
-    items.push_back(control(st, "&Size:", id::size_label, 0, {117, 6, 160, 14}));
-    items.push_back(control(ls, "", id::sizes, list_style, {117, 16, 152, 90}));
-    items.push_back(
-        control(bt, "&Bold", id::bold, stop | button_style::auto_check_box, {160, 16, 210, 28}));
-    items.push_back(control(bt, "&Italic", id::italic, stop | button_style::auto_check_box,
-                            {160, 30, 210, 42}));
+    items.push_back(dialog_item(st, "&Font:", id::face_label, 0, {7, 6, 100, 14}));
+    items.push_back(dialog_item(ls, "", id::faces, list_style, {7, 16, 110, 90}));
+    items.push_back(dialog_item(st, "&Size:", id::size_label, 0, {117, 6, 160, 14}));
+    items.push_back(dialog_item(ls, "", id::sizes, list_style, {117, 16, 152, 90}));
+    items.push_back(dialog_item(bt, "&Bold", id::bold, stop | button_style::auto_check_box,
+                                {160, 16, 210, 28}));
+    items.push_back(dialog_item(bt, "&Italic", id::italic, stop | button_style::auto_check_box,
+                                {160, 30, 210, 42}));
     if (effects) {
-        items.push_back(control(bt, "&Underline", id::underline,
-                                stop | button_style::auto_check_box, {160, 44, 215, 56}));
-        items.push_back(control(bt, "Stri&keout", id::strike_out,
-                                stop | button_style::auto_check_box, {160, 58, 215, 70}));
-        items.push_back(control(st, "&Color:", id::color_label, 0, {7, 96, 60, 104}));
-        items.push_back(control(ls, "", id::colors, color_list_style, {7, 106, 110, 168}));
+        items.push_back(dialog_item(bt, "&Underline", id::underline,
+                                    stop | button_style::auto_check_box, {160, 44, 215, 56}));
+        items.push_back(dialog_item(bt, "Stri&keout", id::strike_out,
+                                    stop | button_style::auto_check_box, {160, 58, 215, 70}));
+        items.push_back(dialog_item(st, "&Color:", id::color_label, 0, {7, 96, 60, 104}));
+        items.push_back(dialog_item(ls, "", id::colors, color_list_style, {7, 106, 110, 168}));
     }
     // With effects the colour list takes the lower left and the sample moves right.
     const int sample_top = 96;
     const int sample_left = effects ? 117 : 7;
-    items.push_back(control(bt, "Sample", id::sample_group, button_style::group_box,
-                            {sample_left, sample_top, 257, sample_top + 48}));
+    items.push_back(dialog_item(bt, "Sample", id::sample_group, button_style::group_box,
+                                {sample_left, sample_top, 257, sample_top + 48}));
     items.push_back(
-        control(st, "AaBbYyZz", id::sample,
-                static_style::center | static_style::center_image | static_style::no_prefix,
-                {sample_left + 6, sample_top + 10, 251, sample_top + 42}));
-    items.push_back(
-        control(bt, "OK", dialog_id::ok, stop | button_style::def_push_button, {217, 16, 257, 30}));
-    items.push_back(control(bt, "Cancel", dialog_id::cancel, stop, {217, 34, 257, 48}));
+        dialog_item(st, "AaBbYyZz", id::sample,
+                    static_style::center | static_style::center_image | static_style::no_prefix,
+                    {sample_left + 6, sample_top + 10, 251, sample_top + 42}));
+    items.push_back(dialog_item(bt, "OK", dialog_id::ok, stop | button_style::def_push_button,
+                                {217, 16, 257, 30}));
+    items.push_back(dialog_item(bt, "Cancel", dialog_id::cancel, stop, {217, 34, 257, 48}));
     return build_dialog_template(t);
 }
 
@@ -393,12 +379,12 @@ std::vector<std::uint8_t> color_dialog_template() {
     const std::string st(system_class::static_), bt(system_class::button);
     const std::uint32_t stop = style::tab_stop | style::group;
     auto& items = t.items;
-    items.push_back(control(st, "&Color:", id::color_label, 0, {7, 6, 100, 14}));
+    items.push_back(dialog_item(st, "&Color:", id::color_label, 0, {7, 6, 100, 14}));
     items.push_back(
-        control(std::string(list_class), "", id::colors, color_list_style, {7, 16, 120, 124}));
-    items.push_back(
-        control(bt, "OK", dialog_id::ok, stop | button_style::def_push_button, {126, 16, 164, 30}));
-    items.push_back(control(bt, "Cancel", dialog_id::cancel, stop, {126, 34, 164, 48}));
+        dialog_item(std::string(list_class), "", id::colors, color_list_style, {7, 16, 120, 124}));
+    items.push_back(dialog_item(bt, "OK", dialog_id::ok, stop | button_style::def_push_button,
+                                {126, 16, 164, 30}));
+    items.push_back(dialog_item(bt, "Cancel", dialog_id::cancel, stop, {126, 34, 164, 48}));
     return build_dialog_template(t);
 }
 
