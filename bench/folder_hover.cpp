@@ -12,7 +12,7 @@
 #include "winapi/native.h"
 
 #include "bench_util.h"
-#include "disc_bitmap.h"
+#include "demo_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,25 +30,13 @@ using korvel_bench::ns_per_call;
 
 namespace {
 
-struct Demo {
-    std::shared_ptr<TWindow> window;
-    std::shared_ptr<TFolderEx> folder;
-};
+using Demo = korvel_bench::DemoFolder;
 
 Demo* g_demo = nullptr;
 
 // Handles everything waiting and presents; answers how many paints reached the folder.
 int pump() {
-    int paints = 0;
-    pf::Message m;
-    while (pf::peek_message(&m, 0, 0, 0, pf::PeekMode::Remove)) {
-        if (m.message == WM_QUIT) break;
-        if (m.message == WM_PAINT && g_demo && m.window == g_demo->folder->hWnd) ++paints;
-        pf::translate_message(m);
-        pf::dispatch_message(m);
-    }
-    pf::flush_display();
-    return paints;
+    return korvel_bench::pump_counting(g_demo ? g_demo->folder->hWnd : 0);
 }
 
 // The demonstration's main window and six-tab folder; with a width, a borderless window of that
@@ -56,29 +44,7 @@ int pump() {
 Demo make_demo(int width = 0) {
     const std::string bitmap = korvel_bench::write_disc("korvel_bench_hover_exit.bmp", 0xB03A2E);
     const std::string hover = korvel_bench::write_disc("korvel_bench_hover_exit2.bmp", 0xE46958);
-    Demo d;
-    d.window = std::make_shared<TWindow>();
-    if (width > 0)
-        d.window->New(0, 0, 299, width - 1, "bench", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                      nullptr, nullptr, nullptr, nullptr, std::nullopt, std::nullopt, 0, 0x00FFFFFF,
-                      nullptr, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                      true);
-    else
-        d.window->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                      "TFolderex - Testing -");
-    if (!pf::is_visible(d.window->hWnd)) pf::show_window(d.window->hWnd, SW_SHOWNORMAL);
-    d.folder = std::make_shared<TFolderEx>();
-    ValueList prompts{"Opction 1", "Option 2", "Option 3", "Option 4", "Option 5", "Option 6"};
-    d.folder->New(3, 3, std::nullopt, std::nullopt, d.window,
-                  Value(ValueList{Value(ValueList(6, Value(bitmap)))}), true, false, Value(prompts),
-                  std::nullopt, {}, std::nullopt, {}, {}, {}, Value(ValueList(8, Value(1))), true,
-                  std::nullopt, std::nullopt, {}, false, "TOP",
-                  [](TFolderEx& f, int n, int) { f.HideTab(n); });
-    for (int i = 1; i <= 6; ++i)
-        d.folder->SetBrightBmp(Value(hover), i);
-    d.window->ReSize();
-    pump();
-    return d;
+    return korvel_bench::make_demo_folder(bitmap, hover, width, 300);
 }
 
 // A point on tab n's text, a little to the left or right, on the screen.

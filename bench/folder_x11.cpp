@@ -12,7 +12,7 @@
 #include "platform/window_system.h"
 #include "winapi/native.h"
 
-#include "disc_bitmap.h"
+#include "demo_folder.h"
 
 #include <X11/Xlib.h>
 

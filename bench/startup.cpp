@@ -13,7 +13,7 @@
 #include "winapi/automation.h"
 
 #include "bench_util.h"
-#include "disc_bitmap.h"
+#include "demo_folder.h"
 
 #include <benchmark/benchmark.h>
 

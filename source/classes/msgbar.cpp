@@ -573,14 +573,7 @@ void TMsgBar::PaintBar(int nFrom, Opt<int> nW) {
 }
 
 HResult TMsgBar::Display() {
-    BeginPaint();
-    try {
-        Paint();
-    } catch (...) {
-        EndPaint();
-        throw;
-    }
-    EndPaint();
+    PaintWithinBeginEnd();
     return LResult{0};
 }
 

@@ -12,8 +12,8 @@
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "support/bmp_file.h"
-#include "support/error_recording.h"
 #include "support/headless.h"
+#include "support/timer_fixture.h"
 #include "winapi/gdiobj.h"
 #include "winapi/msgbar.h"
 #include "winapi/wndfunc.h"
@@ -36,23 +36,8 @@ constexpr int kCapsLock = 20;
 constexpr int kInsert = 45;
 constexpr Color kShadow = 0x808080; // button shadow (system colour 16)
 
-class MsgBars : public korvel_test::ErrorRecordingTest {
+class MsgBars : public korvel_test::TimerWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
-        record_errors();
-    }
-    void TearDown() override {
-        for (const auto& t : std::vector(KvTimers()))
-            t->End();
-        korvel_test::destroy_framework_windows();
-        pump();
-        HeadlessTest::TearDown();
-        korvel_test::forget_framework_windows();
-        restore_error_handler();
-        EXPECT_TRUE(errors.empty());
-    }
-
     // A popup parent whose client area is `width` x `height` pixels at (100, 50) on the screen.
     static std::shared_ptr<TWindow> make_parent(int width = 499, int height = 200,
                                                 std::uint32_t style = WS_POPUP | WS_VISIBLE) {
@@ -78,8 +63,6 @@ protected:
         return TMsgItem::New(bar, "x", width, nullptr, {}, std::nullopt, true, std::move(action),
                              "", "", std::move(tip));
     }
-
-    static void pump() { korvel_test::pump_messages(); }
 
     // Pixels of the bar's client area.
     static Color pixel(const TMsgBar& bar, int x, int y) {

@@ -5,8 +5,8 @@
 #include "classes/window.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
-#include "support/error_recording.h"
 #include "support/headless.h"
+#include "support/timer_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,23 +40,8 @@ public:
 [[maybe_unused]] ::testing::Environment* const first_timers =
     ::testing::AddGlobalTestEnvironment(new FirstTimers);
 
-class Timers : public korvel_test::ErrorRecordingTest {
+class Timers : public korvel_test::TimerWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
-        record_errors();
-    }
-    void TearDown() override {
-        for (const auto& t : std::vector(KvTimers()))
-            t->End();
-        korvel_test::destroy_framework_windows();
-        pump();
-        HeadlessTest::TearDown();
-        korvel_test::forget_framework_windows();
-        restore_error_handler();
-        EXPECT_TRUE(errors.empty());
-    }
-
     static std::shared_ptr<TWindow> make_window() {
         auto w = std::make_shared<TWindow>();
         w->New(10, 10, 209, 309, "Timers", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr,
@@ -64,8 +49,6 @@ protected:
                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
         return w;
     }
-
-    static void pump() { korvel_test::pump_messages(); }
 
     // Moves the virtual clock on by `ms` in steps of `step`, handling the messages each time.
     static void run_for(int ms, int step = 10) {
