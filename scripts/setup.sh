@@ -7,7 +7,7 @@ KORVEL_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
-    libx11-dev libxext-dev libxtst-dev xvfb xauth xclip openbox
+    libx11-dev libxext-dev libxtst-dev xvfb xauth xclip openbox ccache
 )
 if [ "${KORVEL_WITH_CLANG:-0}" = 1 ]; then
     KORVEL_PACKAGES+=(clang libclang-rt-14-dev)
