@@ -6,11 +6,11 @@
 // server offers it, KORVEL_X11_SHM=0 for plain requests) against that same full-frame XPutImage.
 // Runs under a private Xvfb; without one it says so and measures nothing.
 #include "../tests/x11/xvfb_server.h"
+#include "platform/core/core_internal.h"
 #include "platform/gdi.h"
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
-#include "platform/wm_internal.h"
 #include "platform/x11/x11_backend.h"
 
 #include "bench_util.h"

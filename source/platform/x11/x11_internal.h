@@ -4,11 +4,11 @@
 
 #include "platform/x11/x11_backend.h"
 
+#include "platform/core/core_internal.h"
 #include "platform/gfx/codepage.h"
 #include "platform/gfx/region.h"
 #include "platform/gfx/surface.h"
 #include "platform/messages.h"
-#include "platform/wm_internal.h"
 #include "platform/x11/x11_keyboard.h"
 
 #include <X11/XKBlib.h>

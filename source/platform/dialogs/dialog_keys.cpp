@@ -1,0 +1,268 @@
+// The keyboard interface of dialogs: the dialog-message test, tab stops, groups and mnemonics.
+#include "platform/dialog.h"
+
+#include "platform/core/core_internal.h"
+
+#include <algorithm>
+
+namespace korvel::platform {
+
+using namespace detail;
+
+namespace {
+
+// The dialog's children in creation order.
+std::vector<Handle> controls_of(Handle dlg) {
+    Window* w = window(dlg);
+    if (!w) return {};
+    return {w->children.rbegin(), w->children.rend()};
+}
+
+bool usable(Handle h) {
+    Window* w = window(h);
+    return w && w->is_visible_flag() && !w->is_disabled_flag();
+}
+
+// The direct child of `dlg` that holds `h` (h itself when it is one), or 0.
+Handle control_holding(Handle dlg, Handle h) {
+    while (h && window(h) && window(h)->is_child()) {
+        const Handle parent = window(h)->parent;
+        if (parent == dlg) return h;
+        h = parent;
+    }
+    return 0;
+}
+
+bool is_static_class(Handle h) {
+    return class_name_of(h) == system_class::static_;
+}
+bool is_button_class(Handle h) {
+    return class_name_of(h) == system_class::button;
+}
+
+char lower(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'A' && u <= 'Z') return static_cast<char>(u - 'A' + 'a');
+    // Latin-1 capitals (except the multiplication sign).
+    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 0x20);
+    return c;
+}
+
+// The character after a single "&" in the text ("&&" shows an ampersand), or 0.
+char mnemonic_of(std::string_view text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1];
+    }
+    return 0;
+}
+
+bool has_mnemonic(Handle h, char c) {
+    if (is_static_class(h) && (get_window_long(h, window_long::style) & static_style::no_prefix))
+        return false;
+    const char m = mnemonic_of(window_text(h));
+    return m != 0 && lower(m) == lower(c);
+}
+
+// Acts on a control reached by its mnemonic.
+void activate_mnemonic(Handle dlg, Handle target) {
+    LResult code = send_message(target, msg::get_dlg_code, 0, 0);
+    if (code & dialog_code::static_) {
+        // A label hands the mnemonic on to the control after it.
+        std::vector<Handle> kids = controls_of(dlg);
+        auto at = std::find(kids.begin(), kids.end(), target);
+        target = 0;
+        for (auto it = at == kids.end() ? kids.end() : at + 1; it != kids.end(); ++it) {
+            if (!usable(*it)) continue;
+            const LResult c = send_message(*it, msg::get_dlg_code, 0, 0);
+            if (c & dialog_code::static_) continue;
+            target = *it;
+            code = c;
+            break;
+        }
+        if (!target) return;
+    }
+    if (code & (dialog_code::def_push_button | dialog_code::undef_push_button)) {
+        send_message(target, button_msg::click, 0, 0);
+    } else if (code & dialog_code::button) {
+        focus_dialog_item(dlg, target);
+        if (is_window(target)) send_message(target, button_msg::click, 0, 0);
+    } else {
+        focus_dialog_item(dlg, target);
+    }
+}
+
+// The control whose mnemonic is `c`, searching from the one after `from`, wrapping.
+Handle find_mnemonic(Handle dlg, char c, Handle from) {
+    std::vector<Handle> kids = controls_of(dlg);
+    const std::size_t n = kids.size();
+    if (n == 0) return 0;
+    std::size_t start = 0;
+    if (auto at = std::find(kids.begin(), kids.end(), from); at != kids.end())
+        start = static_cast<std::size_t>(at - kids.begin()) + 1;
+    for (std::size_t step = 0; step < n; ++step) {
+        const Handle h = kids[(start + step) % n];
+        if (!usable(h)) continue;
+        if (has_mnemonic(h, c)) return h;
+    }
+    return 0;
+}
+
+bool handle_key(Handle dlg, const Message& m, LResult code) {
+    const int key = static_cast<int>(m.wparam);
+    const Handle focus = m.window;
+    const Handle control = control_holding(dlg, focus);
+    switch (key) {
+    case vk::tab: {
+        if (code & dialog_code::want_tab) return false;
+        if (get_key_state(vk::control) < 0) return false;
+        const bool back = get_key_state(vk::shift) < 0;
+        if (Handle next = next_dialog_tab_item(dlg, control, back)) focus_dialog_item(dlg, next);
+        return true;
+    }
+    case vk::left:
+    case vk::up:
+    case vk::right:
+    case vk::down: {
+        if (code & dialog_code::want_arrows) return false;
+        if (!control) return true;
+        const Handle next = next_dialog_group_item(dlg, control, key == vk::left || key == vk::up);
+        if (!next || next == control) return true;
+        focus_dialog_item(dlg, next);
+        // An automatic radio button reached so is chosen.
+        if (is_window(next) && is_button_class(next) &&
+            (get_window_long(next, window_long::style) & button_style::type_mask) ==
+                button_style::auto_radio_button)
+            send_message(next, button_msg::click, 0, 0);
+        return true;
+    }
+    case vk::return_: {
+        int id = 0;
+        Handle target = 0;
+        if ((code & (dialog_code::def_push_button | dialog_code::undef_push_button)) && control &&
+            usable(control)) {
+            target = control;
+            id = dialog_control_id(control);
+        } else {
+            const LResult def = send_message(dlg, dialog_msg::get_def_id, 0, 0);
+            if (hi_word(static_cast<std::uint64_t>(def)) == has_def_id) {
+                id = lo_word(static_cast<std::uint64_t>(def));
+                target = dialog_item(dlg, id);
+                if (target && !is_enabled(target)) return true;
+            } else {
+                id = dialog_id::ok;
+                target = dialog_item(dlg, id);
+            }
+        }
+        send_message(dlg, msg::command, command_wparam(id, button_notify::clicked), target);
+        return true;
+    }
+    case vk::escape:
+        send_message(dlg, msg::command, command_wparam(dialog_id::cancel, button_notify::clicked),
+                     dialog_item(dlg, dialog_id::cancel));
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool handle_char(Handle dlg, const Message& m, LResult code, bool with_alt) {
+    const char c = static_cast<char>(m.wparam & 0xFF);
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (!with_alt && (code & dialog_code::want_chars)) return false;
+    const Handle target = find_mnemonic(dlg, c, control_holding(dlg, m.window));
+    if (!target) return false;
+    activate_mnemonic(dlg, target);
+    return true;
+}
+
+} // namespace
+
+bool dialog_message(Handle dlg, const Message& m) {
+    if (!window(dlg) || !m.window) return false;
+    if (m.window != dlg && !is_child(dlg, m.window)) return false;
+    const bool key = m.message == msg::key_down || m.message == msg::key_up;
+    const bool chr = m.message == msg::char_;
+    const bool sys_chr = m.message == msg::sys_char;
+    Message to = m;
+    if (key || chr || sys_chr || m.message == msg::sys_key_down || m.message == msg::sys_key_up) {
+        // Keys typed ahead were addressed when they were typed: they belong to the control that
+        // has the focus now.
+        const Handle focus = get_focus();
+        if (focus && (focus == dlg || is_child(dlg, focus))) to.window = focus;
+    }
+    if (m.message == msg::key_down || chr || sys_chr) {
+        Message copy = to;
+        const LResult code =
+            send_message(to.window, msg::get_dlg_code, to.wparam, reinterpret_cast<LParam>(&copy));
+        if (!window(dlg)) return true;
+        if (!(code & dialog_code::want_message)) {
+            if (m.message == msg::key_down && handle_key(dlg, to, code)) return true;
+            if ((chr || sys_chr) && handle_char(dlg, to, code, sys_chr)) return true;
+        }
+    }
+    // The characters a key types follow it to wherever it went.
+    translate_message(m);
+    dispatch_message(to);
+    return true;
+}
+
+Handle next_dialog_tab_item(Handle dlg, Handle control, bool previous) {
+    if (!window(dlg)) return 0;
+    if (control && get_parent(control) != dlg) control = control_holding(dlg, control);
+    return next_tab_stop(dlg, control, previous);
+}
+
+Handle next_dialog_group_item(Handle dlg, Handle control, bool previous) {
+    Window* c = window(control);
+    if (!window(dlg) || !c || !c->is_child() || c->parent != dlg) return 0;
+    const std::vector<Handle> group = dialog_group_of(control);
+    auto at = std::find(group.begin(), group.end(), control);
+    if (at == group.end()) return 0;
+    const std::size_t n = group.size();
+    const std::size_t i = static_cast<std::size_t>(at - group.begin());
+    for (std::size_t step = 1; step < n; ++step) {
+        const std::size_t j = previous ? (i + n - step) % n : (i + step) % n;
+        if (usable(group[j])) return group[j];
+    }
+    return control;
+}
+
+bool focus_dialog_item(Handle dlg, Handle control) {
+    if (!window(dlg) || !is_child(dlg, control)) return false;
+    set_focus(control);
+    if (get_focus() != control) return false;
+    // An edit field shows its whole text selected when reached from the keyboard.
+    if (send_message(control, msg::get_dlg_code, 0, 0) & dialog_code::has_set_sel)
+        send_message(control, 0x00B1, 0, -1);
+    return true;
+}
+
+namespace detail {
+
+std::vector<Handle> dialog_group_of(Handle control) {
+    const Handle parent = get_parent(control);
+    if (!parent || !window(control) || !window(control)->is_child()) return {};
+    std::vector<Handle> kids = controls_of(parent);
+    auto at = std::find(kids.begin(), kids.end(), control);
+    if (at == kids.end()) return {};
+    auto starts_group = [](Handle h) {
+        return (get_window_long(h, window_long::style) & style::group) != 0;
+    };
+    std::size_t first = static_cast<std::size_t>(at - kids.begin());
+    while (first > 0 && !starts_group(kids[first]))
+        --first;
+    std::size_t end = static_cast<std::size_t>(at - kids.begin()) + 1;
+    while (end < kids.size() && !starts_group(kids[end]))
+        ++end;
+    return {kids.begin() + static_cast<std::ptrdiff_t>(first),
+            kids.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
+} // namespace detail
+
+} // namespace korvel::platform
