@@ -1,6 +1,8 @@
 // The X11 backend under a private Xvfb: windows of the window system become X windows, input
 // injected with XTest reaches the window procedures, and what the X server shows is read back
 // and compared with the windows' own pixels.
+// One file because every test runs in the one Xvfb of the program, on the recording window
+// class and the session fixture above them; splitting it would start a server per file.
 #ifdef KORVEL_NO_X11
 #include "x11/xvfb_server.h"
 

@@ -1,7 +1,9 @@
 // The "Button" window class: push buttons, check boxes, radio buttons and group boxes.
 #include "platform/dialog.h"
 
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
+#include "platform/dialogs/dialogs_internal.h"
 #include "platform/menu.h"
 
 #include <algorithm>

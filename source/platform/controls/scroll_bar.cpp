@@ -2,6 +2,7 @@
 // pointer while a bar is held, and the "ScrollBar" control.
 #include "platform/scroll_bar.h"
 
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"

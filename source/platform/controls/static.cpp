@@ -1,6 +1,7 @@
 // The "Static" window class: texts, images, filled rectangles, frames and etched lines.
 #include "platform/dialog.h"
 
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
 
 namespace korvel::platform {

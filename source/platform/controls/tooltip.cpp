@@ -1,6 +1,7 @@
 // The tooltip window class: a small popup that shows a text (and a title) near the pointer
 // while the pointer rests over the window it is attached to.
 #include "platform/tooltip.h"
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
 #include "platform/gdi.h"
 #include "platform/gfx/system_colors.h"

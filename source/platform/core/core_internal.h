@@ -1,5 +1,10 @@
-// Internal state of the windowing system, shared by its implementation files. Nothing outside
-// source/platform includes this header.
+// The core of the windowing system: handles (handles.cpp), the message queue, timers and
+// dispatch (message_queue.cpp), input routing, focus and capture (input.cpp), accelerators
+// (accelerators.cpp), the session (session.cpp) and the choice of backend (backend_factory.cpp).
+// This header holds the running system's records (windows, timers, input state), which every
+// room reads, and the calls the rooms make of the core and of the window manager (window/).
+// The other rooms' hooks are in their own internal headers. Nothing outside source/platform
+// includes this header.
 #pragma once
 
 #include "platform/backend.h"
@@ -235,26 +240,15 @@ void kill_timers_for(Handle window);
 
 // Presents every dirty top-level window.
 void present_all();
+// Default drawing of the non-client area (frame, caption, close box) of a window
+// (window/nonclient.cpp).
+void paint_non_client(Handle window);
 
 // Built-in window classes, registered when the system starts.
 void register_system_classes();
 // Registers a built-in control class (global, with double clicks and `window_extra` bytes),
 // unless a class of that name exists already.
 void register_control_class(std::string_view name, WindowProcFn proc, int window_extra = 0);
-void register_tooltip_class();
-// The non-client scroll bars of a window with the scroll styles, drawn on its window DC, and the
-// pointer pressed on one of them (hit::vscroll or hit::hscroll) at a screen point.
-void paint_window_scroll_bars(Handle window, Handle dc);
-void track_window_scroll_bar(Handle window, int hit_code, Point screen);
-// The wheel on a window with a vertical bar: line requests to the window. False without one.
-bool wheel_window_scroll_bar(Handle window, int delta);
-// system_class::dialog, "Static" and "Button", and the dialog-message test.
-void register_dialog_classes();
-// The controls of the group (style::group starts one) `control` belongs to, in creation order.
-std::vector<Handle> dialog_group_of(Handle control);
-// Tooltips follow the pointer: the deepest window under it, and button presses.
-void tooltips_pointer_moved(Handle under);
-void tooltips_button_pressed();
 
 template <class F> void for_each_window_in(Handle h, F& f) {
     std::shared_ptr<Window> w = window_ref(h);

@@ -1,5 +1,6 @@
 // Input: routing pointer and keyboard events to windows, focus, activation, capture, key state
 // and mouse-leave tracking.
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
 #include "platform/session.h"
 

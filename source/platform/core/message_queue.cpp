@@ -1,7 +1,7 @@
 // The message queue: sending and posting, taking messages, synthesised paint and timer
 // messages, the paint bracket, timers and the clock.
 #include "platform/core/core_internal.h"
-#include "platform/gdi/gdi_bridge.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/session.h"
 
 #include <algorithm>

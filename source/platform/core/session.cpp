@@ -3,7 +3,9 @@
 
 #include "platform/scroll_bar.h"
 
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
+#include "platform/dialogs/dialogs_internal.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,9 @@
 // processing, and modal and modeless dialogs.
 #include "platform/dialog.h"
 
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
+#include "platform/dialogs/dialogs_internal.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -471,9 +473,6 @@ int is_dialog_button_checked(Handle dlg, int id) {
 }
 
 namespace detail {
-
-void register_static_class();
-void register_button_class();
 
 void register_dialog_classes() {
     WindowClassInfo c;

@@ -2,6 +2,7 @@
 #include "platform/dialog.h"
 
 #include "platform/core/core_internal.h"
+#include "platform/dialogs/dialogs_internal.h"
 
 #include <algorithm>
 

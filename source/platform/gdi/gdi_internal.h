@@ -1,5 +1,10 @@
-// Internal records of device contexts and graphics objects, shared by the files of the
-// device-context layer. Nothing outside source/platform includes this header.
+// Device contexts and pictures: graphics objects, device contexts and clipping (gdi.cpp), bitmaps
+// and raster copies (gdi_bitmaps.cpp), regions (gdi_regions.cpp), drawing (gdi_drawing.cpp), text
+// (gdi_text.cpp), DIBs (dib.cpp) and icons (icon.cpp); their public calls are gdi.h, dib.h and
+// icon.h. This header holds the records of the graphics objects, which DIBs share with the
+// device-context files, and where the window system meets the device contexts. The state of the
+// device contexts themselves is the gdi*.cpp files' alone (gdi_state.h). Nothing outside
+// source/platform includes this header.
 #pragma once
 
 #include "platform/gdi.h"
@@ -62,5 +67,20 @@ BitmapObj* bitmap_object(Handle h);
 // A bitmap object over an existing surface (used by the image functions).
 Handle make_bitmap_object(std::shared_ptr<gfx::Surface> surface, int bits_pixel,
                           void* dib_bits = nullptr);
+
+// ---- where the window system meets the device contexts -------------------------------------
+// Painting needs device contexts, the default window procedure erases backgrounds, window
+// regions are region objects.
+
+// A device context for painting `window`'s client area, clipped to `clip` (backing coordinates).
+Handle create_paint_dc(Handle window, const gfx::Region& clip);
+void release_paint_dc(Handle dc);
+// Default background erase: fills the client area with the class background. Returns true when
+// something was drawn.
+bool erase_background(Handle window, Handle dc);
+// Region objects.
+std::optional<gfx::Region> region_of(Handle region_object);
+Handle make_region_object(const gfx::Region& region);
+bool delete_region_object(Handle region_object);
 
 } // namespace korvel::platform::detail

@@ -4,7 +4,6 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/gdi.h"
-#include "platform/gdi/gdi_bridge.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gfx/painter.h"
 #include "platform/gfx/raster.h"

@@ -1,6 +1,10 @@
-// Internal state of the menus, shared by the menu files and the few places of the window
-// system that meet menus (the default window procedure, the non-client painting, window
-// destruction). Nothing outside source/platform includes this header.
+// Menus: the model (menu.cpp: menus, entries, lookups, a window's menu bar and system menu), how
+// they look (menu_draw.cpp, with menu_draw.h shared by the drawing and the tracking loop), the
+// modal tracking loop and the menu bar (menu_track.cpp), and menu resources (menu_resource.cpp).
+// Their public calls are menu.h and menu_resource.h. This header holds the menus' internal state,
+// shared by the menu files and the few places of the window system that meet menus (the default
+// window procedure, the non-client painting, window destruction, accelerators). Nothing outside
+// source/platform includes this header.
 #pragma once
 
 #include "platform/handles.h"

@@ -1,6 +1,7 @@
 // The default window procedure: what a window does with a message nobody else handled.
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
-#include "platform/gdi/gdi_bridge.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/icon.h"
 #include "platform/menus/menu_internal.h"
 

@@ -2,9 +2,10 @@
 // title and its buttons (child windows, and top-level windows when the backend shows our frame),
 // the menu bar strip, the client edge and the scroll-bar areas (always). Under a window manager
 // the frame and caption keep their place in the window's geometry; they are just not painted.
+#include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
 #include "platform/gdi.h"
-#include "platform/gdi/gdi_bridge.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/gfx/system_colors.h"
 #include "platform/menus/menu_internal.h"
 

@@ -1,7 +1,7 @@
 // What a window holds besides its place in the tree: its words (the extra bytes and the
 // standard fields), its text, named properties, its window region, and the system metrics.
 #include "platform/core/core_internal.h"
-#include "platform/gdi/gdi_bridge.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/icon.h"
 #include "platform/menus/menu_internal.h"
 #include "platform/session.h"

@@ -1,6 +1,6 @@
 // Where windows are: moving and sizing them, their rectangles and coordinate conversion.
 #include "platform/core/core_internal.h"
-#include "platform/gdi/gdi_bridge.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/icon.h"
 #include "platform/menus/menu_internal.h"
 #include "platform/session.h"

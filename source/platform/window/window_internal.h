@@ -1,5 +1,11 @@
-// What the window manager's files (window_manager.cpp, window_data.cpp) share: the sizes of the
-// parts of a window's frame and the small helpers both use.
+// The window manager: window classes, creation, destruction and the tree (window_manager.cpp),
+// geometry (window_geometry.cpp), shown, enabled, active, focused, captured, minimised or
+// maximised (window_state.cpp), window words, texts, properties, regions and metrics
+// (window_data.cpp), the non-client area (nonclient.cpp), the default window procedure
+// (default_proc.cpp), dropped files and tab-stop navigation (drops.cpp). The records of windows
+// and the calls other rooms make of the window manager are in core/core_internal.h; this header
+// holds what the window_*.cpp files share: the sizes of the parts of a window's frame and the
+// small helpers they use.
 #pragma once
 
 #include "platform/core/core_internal.h"

@@ -1,6 +1,6 @@
 // Window classes, windows, their tree, geometry and state.
 #include "platform/core/core_internal.h"
-#include "platform/gdi/gdi_bridge.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/icon.h"
 #include "platform/menus/menu_internal.h"
 #include "platform/session.h"

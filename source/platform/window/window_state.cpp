@@ -1,6 +1,6 @@
 // The state of windows: shown, enabled, active, focused, captured, minimised or maximised.
 #include "platform/core/core_internal.h"
-#include "platform/gdi/gdi_bridge.h"
+#include "platform/gdi/gdi_internal.h"
 #include "platform/icon.h"
 #include "platform/menus/menu_internal.h"
 #include "platform/session.h"
