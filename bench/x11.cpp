@@ -6,7 +6,6 @@
 // server offers it, KORVEL_X11_SHM=0 for plain requests) against that same full-frame XPutImage.
 // Runs under a private Xvfb; without one it says so and measures nothing.
 #include "../tests/x11/xvfb_server.h"
-#include "platform/core/core_internal.h"
 #include "platform/gdi.h"
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
@@ -150,17 +149,12 @@ void full_frame_put(benchmark::State& state) {
 // The backend's present of every pixel the X window shows, until the server has them.
 void full_window_present(benchmark::State& state) {
     Setup& s = setup();
-    detail::System* system = detail::sys_if_running();
-    const detail::Window* w = detail::window(s.window);
-    if (!system || !system->backend || !w) {
+    if (!x11::present_whole_window(s.window)) {
         state.SkipWithError("no window");
         return;
     }
-    const gfx::Region all(Rect{0, 0, w->backing.width(), w->backing.height()});
-    for (auto _ : state) {
-        system->backend->present(s.window, w->backing, all);
-        system->backend->finish();
-    }
+    for (auto _ : state)
+        x11::present_whole_window(s.window);
 }
 
 BENCHMARK(full_window_present)->UseRealTime()->MinTime(0.5);

@@ -27,6 +27,18 @@ Gdi& gdi() {
     return g;
 }
 
+void set_error(std::uint32_t code) {
+    if (System* s = sys_if_running()) s->last_error = code;
+}
+
+void add_selection(Handle h, int delta) {
+    if (GdiObject* o = gdi_object(h)) o->selections += delta;
+}
+
+RegionObj* region_obj(Handle h) {
+    return object_as<RegionObj>(h, GdiType::Region);
+}
+
 Handle add_stock(GdiType type, GdiObject o) {
     o.stock = true;
     Handle h = add_gdi_object(type, std::move(o));

@@ -1,5 +1,6 @@
 // The state of the device-context layer and the helpers its files share: the object tables,
-// the DCs, and where and how a DC draws. Only the gdi*.cpp files include this header.
+// the DCs, and where and how a DC draws. Only the gdi*.cpp files include this header; what the
+// other rooms and dib.cpp share with them is gdi_internal.h.
 #pragma once
 
 #include "platform/core/core_internal.h"
@@ -73,10 +74,10 @@ struct Gdi {
 
 Gdi& gdi();
 
-inline void set_error(std::uint32_t code) {
-    if (System* s = sys_if_running()) s->last_error = code;
-}
+void set_error(std::uint32_t code);
 
+// Every call on a DC looks it up, and the conversions to device coordinates below run for every
+// point and rectangle a drawing call takes: they stay inline.
 inline DeviceContext* dc_of(Handle h) {
     return gdi().dcs.get(h);
 }
@@ -99,9 +100,7 @@ void ensure_stock();
 
 void init_state(DcState& s, bool memory);
 
-inline void add_selection(Handle h, int delta) {
-    if (GdiObject* o = gdi_object(h)) o->selections += delta;
-}
+void add_selection(Handle h, int delta);
 
 void select_all(const DcState& s, int delta);
 
@@ -195,8 +194,6 @@ inline Rect ordered(int l, int t, int r, int b) {
     return {std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b)};
 }
 
-inline RegionObj* region_obj(Handle h) {
-    return object_as<RegionObj>(h, GdiType::Region);
-}
+RegionObj* region_obj(Handle h);
 
 } // namespace korvel::platform::gdi_detail

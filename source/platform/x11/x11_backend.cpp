@@ -182,4 +182,14 @@ bool presents_through_shm() {
     return b && b->presents_through_shm();
 }
 
+bool present_whole_window(Handle window) {
+    X11Backend* b = running_backend();
+    const detail::Window* w = detail::window(window);
+    if (!b || !w || w->backing.empty()) return false;
+    b->present(window, w->backing,
+               gfx::Region(Rect{0, 0, w->backing.width(), w->backing.height()}));
+    b->finish();
+    return true;
+}
+
 } // namespace korvel::platform::x11

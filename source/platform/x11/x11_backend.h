@@ -21,5 +21,9 @@ std::string display_name();
 // Whether the running backend sends pixels through shared memory (MIT-SHM): the server offers
 // it, KORVEL_X11_SHM=0 does not turn it off, and the server could attach our segments.
 bool presents_through_shm();
+// Sends every pixel of a top-level window's X window to the server, changed or not, and waits
+// until the server has them: what showing a full repaint costs (the benchmarks measure it).
+// False when the running backend is not X11 or the window has no backing surface.
+bool present_whole_window(Handle window);
 
 } // namespace korvel::platform::x11

@@ -1,5 +1,9 @@
-// The X11 backend's shared parts: X error handling, atoms, the X11Backend class and the helpers
-// its files (x11_backend.cpp, x11_windows.cpp, x11_present.cpp, x11_events.cpp) use.
+// The X11 backend: start-up and the face the rest of the platform sees (x11_backend.cpp, with
+// x11_backend.h), X windows and their state (x11_windows.cpp), pixels, screen capture and the
+// pointer (x11_present.cpp), input (x11_events.cpp), keys (x11_keyboard.*), the CLIPBOARD
+// selection (x11_clipboard.*), and X errors and small conversions (x11_shared.cpp). This header
+// holds what those files share: X error handling, atoms, the X11Backend class and the helpers.
+// No X11 type reaches above this folder; nothing outside it includes this header.
 #pragma once
 
 #include "platform/x11/x11_backend.h"
@@ -47,72 +51,17 @@ namespace korvel::platform::x11::x11_detail {
 // a windowing system. A few are reported; those of requests known to fail sometimes are not.
 // A lost connection ends the program: nothing can be shown or typed any more.
 
-struct QuietRequests {
-    Display* display;
-    unsigned long first;
-    unsigned long last; // exclusive
-};
-inline std::vector<QuietRequests> g_quiet;
-inline int g_errors_reported = 0;
+void install_handlers();
+void remove_handlers(Display* display);
 // The request number of the last error a Quiet range swallowed (0 when none since reset).
-inline unsigned long g_last_quiet_error = 0;
-inline XErrorHandler g_previous_error_handler = nullptr;
-inline XIOErrorHandler g_previous_io_handler = nullptr;
-inline int g_handler_users = 0;
-
-inline int on_x_error(Display* display, XErrorEvent* e) {
-    for (const QuietRequests& q : g_quiet)
-        if (q.display == display && e->serial >= q.first && e->serial < q.last) {
-            g_last_quiet_error = e->serial;
-            return 0;
-        }
-    if (g_errors_reported < 8) {
-        ++g_errors_reported;
-        char text[160] = {};
-        XGetErrorText(display, e->error_code, text, sizeof text - 1);
-        std::fprintf(stderr, "korvel: X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                     e->request_code, e->minor_code, e->resourceid);
-    }
-    return 0;
-}
-
-inline int on_x_io_error(Display* display) {
-    std::fprintf(stderr, "korvel: lost the connection to the X display \"%s\"; the program ends\n",
-                 display ? DisplayString(display) : "");
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-inline void install_handlers() {
-    if (g_handler_users++ > 0) return;
-    g_previous_error_handler = XSetErrorHandler(&on_x_error);
-    g_previous_io_handler = XSetIOErrorHandler(&on_x_io_error);
-}
-
-inline void remove_handlers(Display* display) {
-    std::erase_if(g_quiet, [&](const QuietRequests& q) { return q.display == display; });
-    if (--g_handler_users > 0) return;
-    XSetErrorHandler(g_previous_error_handler);
-    XSetIOErrorHandler(g_previous_io_handler);
-}
+extern unsigned long g_last_quiet_error;
 
 // Errors of the requests issued while one of these lives are expected and stay silent. The
 // range stays known until the server has answered past it, since errors arrive later.
 class Quiet {
 public:
-    explicit Quiet(Display* d) : display_(d), first_(NextRequest(d)) {
-        const unsigned long processed = LastKnownRequestProcessed(d);
-        std::erase_if(
-            g_quiet, [&](const QuietRequests& q) { return q.display == d && q.last <= processed; });
-        g_quiet.push_back({d, first_, ULONG_MAX});
-    }
-    ~Quiet() {
-        for (auto it = g_quiet.rbegin(); it != g_quiet.rend(); ++it)
-            if (it->display == display_ && it->first == first_ && it->last == ULONG_MAX) {
-                it->last = NextRequest(display_);
-                break;
-            }
-    }
+    explicit Quiet(Display* d);
+    ~Quiet();
     Quiet(const Quiet&) = delete;
     Quiet& operator=(const Quiet&) = delete;
 
@@ -149,99 +98,42 @@ enum AtomId {
     atom_count
 };
 
-constexpr const char* atom_names[atom_count] = {
-    "WM_PROTOCOLS",
-    "WM_DELETE_WINDOW",
-    "WM_STATE",
-    "WM_CHANGE_STATE",
-    "_NET_WM_PING",
-    "_NET_WM_NAME",
-    "_NET_WM_ICON_NAME",
-    "UTF8_STRING",
-    "_NET_WM_STATE",
-    "_NET_WM_STATE_HIDDEN",
-    "_NET_WM_STATE_MAXIMIZED_VERT",
-    "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_STATE_ABOVE",
-    "_NET_SUPPORTING_WM_CHECK",
-    "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_WINDOW_TYPE_DIALOG",
-    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-    "_NET_WM_PID",
-    "_MOTIF_WM_HINTS",
-    "_NET_WM_ICON",
-    "_NET_FRAME_EXTENTS",
-};
+// Their names, for XInternAtoms (x11_backend.cpp).
+extern const char* const atom_names[atom_count];
 
 // ---- helpers -------------------------------------------------------------------------------
 
 // The state of a top-level window as X sees it.
 enum class XState { Hidden, Normal, Iconic, Maximized };
 
-inline std::uint64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-           static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
-}
+std::uint64_t monotonic_ms();
 
 // Latin-1 for the old text properties: the 8-bit codes Latin-1 lacks become '?'.
-inline std::string latin1_from_cp1252(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0) c = '?';
-    }
-    return out;
-}
+std::string latin1_from_cp1252(std::string_view text);
 
-inline short clamp_short(int v) {
-    return static_cast<short>(std::clamp(v, SHRT_MIN, SHRT_MAX));
-}
-
-inline unsigned short clamp_ushort(int v) {
-    return static_cast<unsigned short>(std::clamp(v, 0, USHRT_MAX));
-}
+short clamp_short(int v);
+unsigned short clamp_ushort(int v);
 
 // Where an X window of a rectangle goes: X takes 16-bit positions and sizes of 1 to 32767.
-inline Rect x_geometry(const Rect& r) {
-    const int left = std::clamp(r.left, SHRT_MIN, SHRT_MAX);
-    const int top = std::clamp(r.top, SHRT_MIN, SHRT_MAX);
-    return {left, top, left + std::clamp(r.width(), 1, SHRT_MAX),
-            top + std::clamp(r.height(), 1, SHRT_MAX)};
-}
-
+Rect x_geometry(const Rect& r);
 // Where the X window of a top-level window goes: over its content rectangle.
-inline Rect x_rect_of(const TopLevelInfo& i) {
-    return x_geometry(i.content);
-}
-
+Rect x_rect_of(const TopLevelInfo& i);
 // The X window's top-left corner in the backing surface (and in window coordinates).
-inline Point x_origin(const TopLevelInfo& i) {
-    return {i.content.left - i.outer.left, i.content.top - i.outer.top};
-}
-
+Point x_origin(const TopLevelInfo& i);
 // The client rectangle on the screen when the X window is at `x`: the client area keeps its
 // place inside the content rectangle.
-inline Rect client_at(const TopLevelInfo& i, const Rect& x) {
-    return {x.left + (i.client.left - i.content.left), x.top + (i.client.top - i.content.top),
-            x.right - (i.content.right - i.client.right),
-            x.bottom - (i.content.bottom - i.client.bottom)};
-}
+Rect client_at(const TopLevelInfo& i, const Rect& x);
 
+// Where a colour channel sits in a pixel of the visual.
 struct ChannelShift {
     int shift = 0; // position of the lowest bit
     int bits = 0;  // number of bits
 };
 
-inline ChannelShift channel_of(unsigned long mask) {
-    ChannelShift c;
-    if (mask == 0) return c;
-    c.shift = std::countr_zero(mask);
-    c.bits = std::popcount(mask);
-    return c;
-}
+ChannelShift channel_of(unsigned long mask);
+
+// The three below run once per pixel when pixels are converted for a visual that does not take
+// ours as they are (x11_present.cpp), so they stay inline.
 
 inline unsigned long channel_max(ChannelShift c) {
     return c.bits >= 32 ? 0xFFFFFFFFul : (1ul << c.bits) - 1;
@@ -285,14 +177,7 @@ struct ShmFrame {
     ShmFrame() = default;
     ShmFrame(const ShmFrame&) = delete;
     ShmFrame& operator=(const ShmFrame&) = delete;
-    ~ShmFrame() {
-        if (info.shmaddr) shmdt(info.shmaddr);
-        if (image) {
-            image->data = nullptr;
-            image->obdata = nullptr;
-            XDestroyImage(image);
-        }
-    }
+    ~ShmFrame();
     XShmSegmentInfo info{};
     XImage* image = nullptr;
     bool busy = false;
