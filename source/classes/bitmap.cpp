@@ -5,6 +5,7 @@
 #include "classes/scrollbar.h"
 #include "function/resources.h"
 #include "platform/gdi.h"
+#include "platform/scroll_bar.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/bitmaps.h"
@@ -25,14 +26,17 @@ constexpr int kRowPixels = 14;
 constexpr int kColPixels = 8;
 // Sizes handed to the drawing calls are 16-bit values.
 constexpr std::int64_t kMaxDrawSize = 0xFFFF;
-// The largest blended copy made for drawing, in pixels (64 MiB).
-constexpr std::int64_t kMaxAlphaCopy = std::int64_t{4096} * 4096;
 
-int hbar_height() {
-    return pf::system_metric(3);
+// An offset held within -limit .. 0.
+int within(std::int64_t offset, int limit) {
+    return static_cast<int>(std::clamp<std::int64_t>(offset, -std::int64_t{limit}, 0));
 }
-int vbar_width() {
-    return pf::system_metric(2);
+
+// The bar position that shows an offset: the steps taken, a last partial step counted whole, so
+// that the offset limit is the bar's end and the bar's end the offset limit.
+int steps_of(int offset, int step) {
+    const std::int64_t s = std::max(1, step);
+    return static_cast<int>(std::max<std::int64_t>(0, (-std::int64_t{offset} + s - 1) / s));
 }
 
 // A picture dimension times the zoom, within what the drawing calls take.
@@ -57,6 +61,37 @@ Color corner_color(Handle hDC, Handle hBitmap) {
     if (old) pf::select_object(mem, old);
     pf::delete_dc(mem);
     return c == 0xFFFFFFFFu ? 0 : static_cast<Color>(c);
+}
+
+// Blends the part of a picture, stretched to width x height at (left, top), that falls within
+// the client area of clip_width x clip_height: only that part is stretched into a copy, at the
+// offset it has in the whole, so that each pixel is sampled as in a copy of the whole picture.
+void blend_visible_part(Handle dc, Handle hBitmap, pf::Size size, int left, int top, int width,
+                        int height, int clip_width, int clip_height, int level) {
+    const std::int64_t x0 = std::max(0, left), y0 = std::max(0, top);
+    const std::int64_t x1 = std::min<std::int64_t>(clip_width, std::int64_t{left} + width);
+    const std::int64_t y1 = std::min<std::int64_t>(clip_height, std::int64_t{top} + height);
+    if (x1 <= x0 || y1 <= y0) return;
+    const int part_width = static_cast<int>(x1 - x0), part_height = static_cast<int>(y1 - y0);
+    const Handle part = pf::create_bitmap(part_width, part_height, 1, 32, nullptr);
+    if (!part) return;
+    const Handle src = pf::create_compatible_dc(0), dst = pf::create_compatible_dc(0);
+    bool ok = false;
+    if (src && dst) {
+        const Handle old_src = pf::select_object(src, hBitmap);
+        const Handle old_dst = pf::select_object(dst, part);
+        if (old_src && old_dst) {
+            pf::set_stretch_blt_mode(dst, COLORONCOLOR);
+            ok = pf::stretch_blt(dst, static_cast<int>(left - x0), static_cast<int>(top - y0),
+                                 width, height, src, 0, 0, size.width, size.height, SRCCOPY);
+        }
+        if (old_src) pf::select_object(src, old_src);
+        if (old_dst) pf::select_object(dst, old_dst);
+    }
+    if (src) pf::delete_dc(src);
+    if (dst) pf::delete_dc(dst);
+    if (ok) ABPAINT(dc, static_cast<int>(x0), static_cast<int>(y0), part, level);
+    pf::delete_object(part);
 }
 
 } // namespace
@@ -267,7 +302,12 @@ void TBitmap::TakePicture(Handle hNewBitmap, Handle hNewPalette) {
 
 void TBitmap::Restart() {
     if (!hWnd) return;
-    nX = nY = nOldX = nOldY = 0;
+    // The picture starts again at its top-left corner; the children go back with it.
+    nOldX = nX;
+    nOldY = nY;
+    nX = nY = 0;
+    MoveChildren(nX - nOldX, nY - nOldY, false);
+    nOldX = nOldY = 0;
     ScrollAdjust();
     Refresh();
 }
@@ -374,14 +414,24 @@ int TBitmap::Zoom(Opt<int> nFactor) {
 }
 
 void TBitmap::KeepInRange() {
+    KeepOffsets();
+    ScrollAdjust();
+}
+
+void TBitmap::KeepOffsets() {
+    const int x = within(nX, BottomLimit()), y = within(nY, RightLimit());
+    if (x == nX && y == nY) return;
     nOldX = nX;
     nOldY = nY;
-    nX = std::clamp(nX, std::min(0, VisibleHeight() - nHeight()), 0);
-    nY = std::clamp(nY, std::min(0, VisibleWidth() - nWidth()), 0);
-    ScrollAdjust();
-    if (auto v = VBar(); v && VBarPresent()) v->SetPos(-nX / std::max(1, nVStep));
-    if (auto h = HBar(); h && HBarPresent()) h->SetPos(-nY / std::max(1, nHStep));
+    nX = x;
+    nY = y;
     MoveChildren(nX - nOldX, nY - nOldY, false);
+}
+
+void TBitmap::ShowOffsetsOnBars() {
+    if (!lScroll.value_or(false)) return;
+    if (auto v = VBar()) v->SetPos(steps_of(nX, nVStep));
+    if (auto h = HBar()) h->SetPos(steps_of(nY, nHStep));
 }
 
 void TBitmap::SetFore() {
@@ -418,30 +468,30 @@ std::shared_ptr<TScrollBar> TBitmap::HBar() const {
     return std::dynamic_pointer_cast<TScrollBar>(oHScroll);
 }
 
-bool TBitmap::HBarPresent() const {
-    const auto h = HBar();
-    return h && h->GetRange()[1] != 0;
-}
-
-bool TBitmap::VBarPresent() const {
-    const auto v = VBar();
-    return v && v->GetRange()[1] != 0;
-}
-
 int TBitmap::VisibleHeight() const {
-    return TWindow::nHeight() - (HBarPresent() ? hbar_height() : 0);
+    const RectList c = GETCLIENTRECT(hWnd);
+    return std::max(0, c[2] - c[0]);
 }
 
 int TBitmap::VisibleWidth() const {
-    return TWindow::nWidth() - (VBarPresent() ? vbar_width() : 0) - 1;
+    const RectList c = GETCLIENTRECT(hWnd);
+    return std::max(0, c[3] - c[1]);
+}
+
+int TBitmap::BottomLimit() const {
+    return lStretch ? 0 : std::max(0, nHeight() - VisibleHeight());
+}
+
+int TBitmap::RightLimit() const {
+    return lStretch ? 0 : std::max(0, nWidth() - VisibleWidth());
 }
 
 void TBitmap::ScrollUp() {
     nOldX = nX;
     if (auto v = VBar()) v->GoDown();
-    const int visible = VisibleHeight();
-    if (nHeight() > visible && nX > -nXExtra() - (HBarPresent() ? hbar_height() : 0)) {
-        nX -= std::clamp(nHeight() + nX - visible, 0, std::max(1, nVStep));
+    const int limit = BottomLimit();
+    if (nX > -limit) {
+        nX = within(std::int64_t{nX} - std::max(1, nVStep), limit);
         Refresh(false);
     }
     AdjControls();
@@ -450,7 +500,7 @@ void TBitmap::ScrollUp() {
 void TBitmap::ScrollDown() {
     nOldX = nX;
     if (auto v = VBar()) v->GoUp();
-    nX = std::min(nX + std::max(1, nVStep), 0);
+    nX = within(std::int64_t{nX} + std::max(1, nVStep), BottomLimit());
     Refresh(false);
     AdjControls(true);
 }
@@ -458,9 +508,9 @@ void TBitmap::ScrollDown() {
 void TBitmap::ScrollLeft() {
     nOldY = nY;
     if (auto h = HBar()) h->GoDown();
-    const int visible = VisibleWidth();
-    if (nWidth() > visible && nY > -nYExtra() - (VBarPresent() ? vbar_width() : 0)) {
-        nY -= std::clamp(nWidth() + nY - visible, 0, std::max(1, nHStep));
+    const int limit = RightLimit();
+    if (nY > -limit) {
+        nY = within(std::int64_t{nY} - std::max(1, nHStep), limit);
         Refresh(false);
     }
     // The children move with the picture, by what it moved.
@@ -470,72 +520,61 @@ void TBitmap::ScrollLeft() {
 void TBitmap::ScrollRight() {
     nOldY = nY;
     if (auto h = HBar()) h->GoUp();
-    if (nWidth() > VisibleWidth()) {
-        nY = std::min(nY + std::max(1, nHStep), 0);
+    const int y = within(std::int64_t{nY} + std::max(1, nHStep), RightLimit());
+    if (y != nY) {
+        nY = y;
         Refresh(false);
     }
     MoveChildren(0, nY - nOldY, true);
 }
 
+// A page is the client area less one row (or column), which stays in sight.
 void TBitmap::PageUp() {
     nOldX = nX;
     const int page = std::max(1, VisibleHeight() - 1);
-    nX = nX < -page ? nX + page : 0;
+    nX = within(std::int64_t{nX} + page, BottomLimit());
     Refresh(false);
-    if (auto v = VBar()) v->SetPos(-nX / std::max(1, nVStep));
+    if (auto v = VBar()) v->SetPos(steps_of(nX, nVStep));
     AdjControls();
 }
 
 void TBitmap::PageDown() {
     nOldX = nX;
     const int page = std::max(1, VisibleHeight() - 1);
-    const int hidden = nHeight() + nX - page;
-    if (hidden > 0) nX -= std::min(page, hidden);
+    nX = within(std::int64_t{nX} - page, BottomLimit());
     Refresh(false);
-    if (auto v = VBar()) v->SetPos(-nX / std::max(1, nVStep));
+    if (auto v = VBar()) v->SetPos(steps_of(nX, nVStep));
     AdjControls();
 }
 
 void TBitmap::PageLeft() {
     nOldY = nY;
-    const int page = std::max(1, VisibleWidth());
-    nY = nY < -page ? nY + page : 0;
+    const int page = std::max(1, VisibleWidth() - 1);
+    nY = within(std::int64_t{nY} + page, RightLimit());
     Refresh(false);
-    if (auto h = HBar()) h->SetPos(-nY / std::max(1, nHStep));
+    if (auto h = HBar()) h->SetPos(steps_of(nY, nHStep));
     MoveChildren(0, nY - nOldY, true);
 }
 
 void TBitmap::PageRight() {
     nOldY = nY;
-    const int page = std::max(1, VisibleWidth());
-    const int hidden = nWidth() + nY - page;
-    if (hidden > 0) nY -= std::min(page, hidden);
+    const int page = std::max(1, VisibleWidth() - 1);
+    nY = within(std::int64_t{nY} - page, RightLimit());
     Refresh(false);
-    if (auto h = HBar()) h->SetPos(-nY / std::max(1, nHStep));
+    if (auto h = HBar()) h->SetPos(steps_of(nY, nHStep));
     MoveChildren(0, nY - nOldY, false);
 }
 
+// The ranges reach the offset limits in whole steps, the last one maybe partial. The offsets
+// are kept within the limits (0 when stretched), the children following them.
 void TBitmap::ScrollAdjust() {
     const auto v = VBar(), h = HBar();
-    if (!lScroll.value_or(false) || !hBitmap || !v || !h) return;
-    const bool taller = !lStretch && nHeight() > TWindow::nHeight();
-    const bool wider = !lStretch && nWidth() > TWindow::nWidth();
-    if (!taller) {
-        v->SetRange(0, 0);
-        nX = 0;
+    if (lScroll.value_or(false) && hBitmap && v && h) {
+        v->SetRange(0, steps_of(-BottomLimit(), nVStep));
+        h->SetRange(0, steps_of(-RightLimit(), nHStep));
     }
-    if (!wider) {
-        h->SetRange(0, 0);
-        nY = 0;
-    }
-    if (taller) {
-        v->SetRange(0, (nXExtra() + (wider ? hbar_height() : 0)) / std::max(1, nVStep));
-        if (nX == 0) v->SetPos(0);
-    }
-    if (wider) {
-        h->SetRange(0, (nYExtra() + (taller ? vbar_width() : 0)) / std::max(1, nHStep));
-        if (nY == 0) h->SetPos(0);
-    }
+    KeepOffsets();
+    ShowOffsetsOnBars();
 }
 
 void TBitmap::MoveChildren(int nRows, int nCols, bool lReverse) {
@@ -702,22 +741,19 @@ void TBitmap::PaintPicture(Handle dc) {
         height = nHeight();
     }
     if (width <= 0 || height <= 0) return;
-    // A blended copy is made at the drawing size: past a sane size the picture goes opaque.
-    const bool blend_fits = std::int64_t{width} * height <= kMaxAlphaCopy;
-    if (SETALPHA() && lHasAlpha && blend_fits) {
-        const Handle copy = RESIZEBMP(hBitmap, width, height);
-        if (copy) {
-            ABPAINT(dc, nY, nX, copy, nAlphaLevel());
-            DELETEOBJECT(copy);
-        }
+    // A stretched picture covers the control from its corner, whatever offsets were left.
+    const int row = lStretch ? 0 : nX, col = lStretch ? 0 : nY;
+    if (SETALPHA() && lHasAlpha) {
+        blend_visible_part(dc, hBitmap, *size, col, row, width, height, client[3] - client[1],
+                           client[2] - client[0], nAlphaLevel());
     } else if (!lTransparent.value_or(false)) {
-        PALBMPDRAW(dc, nX, nY, hBitmap, hPalette, width, height, std::nullopt, false,
+        PALBMPDRAW(dc, row, col, hBitmap, hPalette, width, height, std::nullopt, false,
                    nClrPane.value_or(0));
     } else {
         // Keyed on the top-left pixel; the source is the picture's own size.
         const Color key = corner_color(dc, hBitmap);
         const Color old = SETBKCOLOR(dc, 0x00FFFFFF);
-        TRANSBMP(hBitmap, size->width, size->height, key, dc, nY, nX, width, height);
+        TRANSBMP(hBitmap, size->width, size->height, key, dc, col, row, width, height);
         SETBKCOLOR(dc, old);
     }
 }
@@ -753,8 +789,8 @@ HResult TBitmap::VScroll(WParam nWParam, LParam) {
     case 4:
     case 5: { // the thumb, released or dragged: the picture follows it
         nOldX = nX;
-        const int pos = HIWORD(static_cast<std::uint64_t>(nWParam));
-        nX = std::max(-pos * std::max(1, nVStep), std::min(0, VisibleHeight() - nHeight()));
+        const int pos = pf::scroll_thumb_pos(nWParam);
+        nX = within(-std::int64_t{pos} * std::max(1, nVStep), BottomLimit());
         if (auto v = VBar()) v->SetPos(pos);
         Refresh(false);
         AdjControls();
@@ -769,7 +805,7 @@ HResult TBitmap::VScroll(WParam nWParam, LParam) {
         return LResult{0};
     case 7:
         nOldX = nX;
-        nX = std::min(0, -nXExtra());
+        nX = -BottomLimit();
         if (auto v = VBar()) v->GoBottom();
         Refresh(false);
         AdjControls();
@@ -797,8 +833,8 @@ HResult TBitmap::HScroll(WParam nWParam, LParam) {
     case 4:
     case 5: {
         nOldY = nY;
-        const int pos = HIWORD(static_cast<std::uint64_t>(nWParam));
-        nY = std::max(-pos * std::max(1, nHStep), std::min(0, VisibleWidth() - nWidth()));
+        const int pos = pf::scroll_thumb_pos(nWParam);
+        nY = within(-std::int64_t{pos} * std::max(1, nHStep), RightLimit());
         if (auto h = HBar()) h->SetPos(pos);
         Refresh(false);
         MoveChildren(0, nY - nOldY, false);
@@ -813,7 +849,7 @@ HResult TBitmap::HScroll(WParam nWParam, LParam) {
         return LResult{0};
     case 7:
         nOldY = nY;
-        nY = std::min(0, -nYExtra());
+        nY = -RightLimit();
         if (auto h = HBar()) h->GoBottom();
         Refresh(false);
         MoveChildren(0, nY - nOldY, false);

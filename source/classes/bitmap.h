@@ -148,17 +148,26 @@ public:
 private:
     std::shared_ptr<TScrollBar> VBar() const;
     std::shared_ptr<TScrollBar> HBar() const;
-    bool HBarPresent() const;
-    bool VBarPresent() const;
+    // The client area: what the border and the scroll bars (shown whenever the control has
+    // them) leave of the control. The picture is seen there and nowhere else.
     int VisibleHeight() const;
     int VisibleWidth() const;
+    // How far the picture can move up and to the left: what of it lies beyond the client
+    // area's bottom and right edges (0 when stretched). nX and nY stay within -limit .. 0.
+    int BottomLimit() const;
+    int RightLimit() const;
     // Takes a new picture: the old pair freed, the new one registered, alpha read.
     void TakePicture(Handle hNewBitmap, Handle hNewPalette);
-    // After a new picture with a window: ranges, offsets 0, repaint.
+    // After a new picture with a window: offsets 0 (the children going back with them),
+    // ranges, repaint.
     void Restart();
+    // The offsets kept within the limits, the children moved by the change.
+    void KeepOffsets();
     // The offsets kept within the picture's overhang (after a zoom or a resize), the ranges and
     // bars following, the children moved by the change.
     void KeepInRange();
+    // The bar positions that show the offsets.
+    void ShowOffsetsOnBars();
     // Moves every child control by (nRows, nCols), in order or reversed.
     void MoveChildren(int nRows, int nCols, bool lReverse);
     void PaintPicture(Handle hDC);

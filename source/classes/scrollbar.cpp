@@ -7,6 +7,10 @@
 #include "winapi/gdiobj.h"
 #include "winapi/scroll.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace korvel {
 
 namespace pf = platform;
@@ -16,6 +20,12 @@ constexpr std::uint32_t kSbsVert = 1;
 constexpr int kSbHorz = 0;
 constexpr int kSbVert = 1;
 constexpr int kSbCtl = 2;
+
+// A position a page away, held at the ends of int.
+int saturated(std::int64_t n) {
+    return static_cast<int>(std::clamp<std::int64_t>(n, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
 } // namespace
 
 const std::vector<std::string>& TScrollBar::aProperties() const {
@@ -195,12 +205,12 @@ void TScrollBar::GoBottom() {
 }
 
 void TScrollBar::PageUp() {
-    SetPos(GetPos() - nPgStep);
+    SetPos(saturated(std::int64_t{GetPos()} - nPgStep));
     if (bPageUp) bPageUp();
 }
 
 void TScrollBar::PageDown() {
-    SetPos(GetPos() + nPgStep);
+    SetPos(saturated(std::int64_t{GetPos()} + nPgStep));
     if (bPageDown) bPageDown();
 }
 

@@ -9,6 +9,7 @@
 #include "classes/window.h"
 
 #include "platform/icon.h"
+#include "platform/scroll_bar.h"
 #include "platform/tooltip.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -496,7 +497,8 @@ namespace {
 // scroll-bar control hears the private scroll message of the request.
 HResult scroll_request(const std::shared_ptr<TObject>& oBar, WParam nWParam, LParam hWndScroll) {
     const int code = LOWORD(nWParam);
-    const int pos = HIWORD(nWParam);
+    // The thumb's whole position, sign included (the high word alone keeps 16 bits of it).
+    const int pos = pf::scroll_thumb_pos(nWParam);
     if (hWndScroll == 0) {
         auto bar = std::dynamic_pointer_cast<TScrollBar>(oBar);
         if (!bar) return LResult{0};

@@ -13,7 +13,7 @@
 // with its own handle in the last parameter; a window's own bar reports to the window with 0.
 // Holding the button repeats the request by a timer (first after repeat_delay_ms, then every
 // repeat_interval_ms) while the pointer stays on the part; dragging the thumb sends
-// scroll_request::thumb_track with the position under the pointer in the high word, the
+// scroll_request::thumb_track with the position under the pointer (see scroll_wparam), the
 // release scroll_request::thumb_position, and every action ends with scroll_request::end_scroll.
 // The control takes the focus when clicked and answers the arrow keys (up and left one line
 // back, down and right one forward), Page Up / Page Down and Home / End; a vertical control and
@@ -50,6 +50,17 @@ constexpr int top = 6;
 constexpr int bottom = 7;
 constexpr int end_scroll = 8;
 } // namespace scroll_request
+
+// The first parameter of a scroll message: the request in the low word and the thumb's whole
+// 32-bit position, with its sign, in the bits above it (16 to 47). The high word alone holds only
+// the position's low 16 bits; read the position with scroll_thumb_pos.
+constexpr WParam scroll_wparam(int request, int pos) {
+    return (static_cast<WParam>(static_cast<std::uint32_t>(pos)) << 16) |
+           static_cast<std::uint16_t>(request);
+}
+constexpr int scroll_thumb_pos(WParam wp) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(wp >> 16));
+}
 
 // What a ScrollInfo sets or reads.
 namespace scroll_info_mask {

@@ -10,6 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "platform/scroll_bar.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "support/bmp_file.h"
@@ -55,8 +56,8 @@ Bytes bmp24(int w, int h, const std::function<std::uint32_t(int, int)>& color) {
     return korvel_test::bmp_file(korvel_test::header_bytes(hd), pixels);
 }
 
-// A 32-bit BMP file image whose pixels all carry the alpha `alpha`.
-Bytes bmp32(int w, int h, const std::function<std::uint32_t(int, int)>& color, unsigned alpha) {
+// A 32-bit BMP file image; `argb` gives 0xAARRGGBB at (x, y) from the top.
+Bytes bmp32(int w, int h, const std::function<std::uint32_t(int, int)>& argb) {
     korvel_test::Header hd;
     hd.width = w;
     hd.height = h;
@@ -64,8 +65,20 @@ Bytes bmp32(int w, int h, const std::function<std::uint32_t(int, int)>& color, u
     Bytes pixels;
     for (int y = h - 1; y >= 0; --y)
         for (int x = 0; x < w; ++x)
-            korvel_test::u32(pixels, color(x, y) | (alpha << 24));
+            korvel_test::u32(pixels, argb(x, y));
     return korvel_test::bmp_file(korvel_test::header_bytes(hd), pixels);
+}
+
+// A 32-bit BMP file image whose pixels all carry the alpha `alpha`.
+Bytes bmp32(int w, int h, const std::function<std::uint32_t(int, int)>& color, unsigned alpha) {
+    return bmp32(w, h, [&](int x, int y) { return color(x, y) | (alpha << 24); });
+}
+
+// Pixel (x, y) of a picture of at most 256 x 256 is (x, y, 0x40): a pixel on the screen names
+// the pixel of the picture shown there.
+Bytes coordinates(int w, int h) {
+    return bmp24(w, h,
+                 [](int x, int y) { return static_cast<std::uint32_t>(x << 16 | y << 8 | 0x40); });
 }
 
 std::string write_file(const std::string& name, const Bytes& bytes) {
@@ -131,6 +144,30 @@ protected:
     static Color pixel(const TBitmap& b, const pf::gfx::Surface& screen, int x, int y) {
         const pf::Point o = pf::client_to_screen(b.hWnd, {0, 0});
         return pf::gfx::color_from_pixel(screen.pixel(o.x + x, o.y + y) & 0x00FFFFFF);
+    }
+
+    // Takes the thumb of the control's own bar at the start of its track with the mouse and
+    // drags it `distance` pixels along the bar, far past its end when that is large.
+    static void drag_thumb(const TBitmap& b, bool lVertical, int distance) {
+        constexpr int kArrow = 16;
+        const pf::Rect c = pf::client_rect(b.hWnd);
+        const pf::Point o = pf::client_to_screen(b.hWnd, {0, 0});
+        const pf::Point grab = lVertical ? pf::Point{o.x + c.width() + 8, o.y + kArrow + 3}
+                                         : pf::Point{o.x + kArrow + 3, o.y + c.height() + 8};
+        const pf::Point to =
+            lVertical ? pf::Point{grab.x, grab.y + distance} : pf::Point{grab.x + distance, grab.y};
+        // The pointer goes past the windows once the bar holds it.
+        bool moved = false;
+        pf::set_idle_handler([&] {
+            if (moved) return false;
+            moved = true;
+            pf::inject_pointer_move(to);
+            pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release, to);
+            return true;
+        });
+        pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, grab);
+        pump();
+        pf::set_idle_handler(nullptr);
     }
 };
 
@@ -204,16 +241,17 @@ TEST_F(BitmapControl, ARedefinedControlIsCompletedByItsDialog) {
     EXPECT_EQ(pf::get_parent(b->hWnd), dlg->hWnd);
     auto vbar = std::dynamic_pointer_cast<TScrollBar>(b->oVScroll);
     ASSERT_TRUE(vbar);
-    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 51}));
+    // 250 rows in a client area of 200 less the horizontal bar.
+    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 250 - 184}));
     pf::send_message(b->hWnd, WM_KEYDOWN, 34, 0); // page down
-    EXPECT_EQ(b->nX, -51);
-    EXPECT_EQ(vbar->GetPos(), 51);
+    EXPECT_EQ(b->nX, -66);
+    EXPECT_EQ(vbar->GetPos(), 66);
 }
 
 // ---- scrolling -----------------------------------------------------------------------------
 
-// A picture 100 wide and 250 tall in a scrolling control of 150 x 200: it overhangs by 50
-// vertically and fits horizontally.
+// A picture 100 wide and 250 tall in a scrolling control of 150 x 200, whose client area inside
+// the two bars is 134 x 184: it overhangs by 66 rows and fits horizontally.
 class Scrolling : public BitmapControl {
 protected:
     void SetUp() override {
@@ -231,12 +269,13 @@ protected:
 };
 
 TEST_F(Scrolling, RangesFollowTheOverhang) {
-    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 51}));
+    ASSERT_EQ(pf::client_rect(b->hWnd), (pf::Rect{0, 0, 134, 184}));
+    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 66}));
     EXPECT_EQ(hbar->GetRange(), (std::array<int, 2>{0, 0}));
-    // Zoomed twice, it overhangs both ways; each range takes the other bar into account.
+    // Zoomed twice, it overhangs both ways, each by what lies beyond the client area.
     b->Zoom(2);
-    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 500 - 200 + 1 + 16}));
-    EXPECT_EQ(hbar->GetRange(), (std::array<int, 2>{0, 200 - 150 + 1 + 16}));
+    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 500 - 184}));
+    EXPECT_EQ(hbar->GetRange(), (std::array<int, 2>{0, 200 - 134}));
     // Stretched, nothing overhangs.
     b->lStretch = true;
     b->ScrollAdjust();
@@ -248,12 +287,12 @@ TEST_F(Scrolling, TheDownKeyStopsWhenTheBottomEdgeIsReached) {
     for (int i = 0; i < 3; ++i)
         pf::send_message(b->hWnd, WM_KEYDOWN, 40, 0);
     EXPECT_EQ(b->nX, -3);
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 80; ++i)
         pf::send_message(b->hWnd, WM_KEYDOWN, 40, 0);
-    EXPECT_EQ(b->nX, -50); // 250 + nX = 200: the picture's bottom at the control's bottom
+    EXPECT_EQ(b->nX, -66); // 250 + nX = 184: the picture's bottom at the client area's bottom
     pf::send_message(b->hWnd, WM_KEYDOWN, 38, 0); // up
-    EXPECT_EQ(b->nX, -49);
-    for (int i = 0; i < 60; ++i)
+    EXPECT_EQ(b->nX, -65);
+    for (int i = 0; i < 80; ++i)
         pf::send_message(b->hWnd, WM_KEYDOWN, 38, 0);
     EXPECT_EQ(b->nX, 0);
     // Without scrolling the keys do nothing to the picture.
@@ -274,13 +313,13 @@ TEST_F(Scrolling, EveryScrollCodeMovesThePictureAndTheBar) {
         {1, 0, 0, -1, 1},      // line down
         {0, 0, -5, -4, 4},     // line up
         {0, 0, 0, 0, 0},       // line up at the top stays
-        {3, 0, 0, -51, 51},    // page down: a page of 199, 51 hidden below it
+        {3, 0, 0, -66, 66},    // page down: a page of 183, 66 hidden below it
         {2, 0, -50, 0, 0},     // page up
-        {7, 0, 0, -51, 51},    // bottom: -nXExtra
+        {7, 0, 0, -66, 66},    // bottom: the last rows at the client area's bottom
         {6, 0, -30, 0, 0},     // top
         {4, 20, 0, -20, 20},   // thumb released
         {5, 33, -20, -33, 33}, // thumb dragged
-        {4, 100, 0, -50, 51},  // a thumb beyond the range stops at the bottom edge
+        {4, 100, 0, -66, 66},  // a thumb beyond the range stops at the bottom edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -309,14 +348,70 @@ TEST_F(Scrolling, PageDownOnAPictureThatFitsLeavesIt) {
 
 TEST_F(Scrolling, AResizeKeepsThePictureWithinItsOverhang) {
     b->VScroll(7, 0);
-    ASSERT_EQ(b->nX, -51);
-    MOVEWINDOW(b->hWnd, 10, 10, 150, 230, true); // 20 rows left hidden
-    EXPECT_EQ(b->nX, -20);
-    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 21}));
-    EXPECT_EQ(vbar->GetPos(), 20);
+    ASSERT_EQ(b->nX, -66);
+    MOVEWINDOW(b->hWnd, 10, 10, 150, 230, true); // 36 rows left hidden below 214
+    EXPECT_EQ(b->nX, -36);
+    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 36}));
+    EXPECT_EQ(vbar->GetPos(), 36);
     MOVEWINDOW(b->hWnd, 10, 10, 150, 300, true); // all of it in sight
     EXPECT_EQ(b->nX, 0);
     EXPECT_EQ(vbar->GetRange()[1], 0);
+}
+
+TEST_F(Scrolling, TheThumbOffsetStaysWithinThePicture) {
+    // Steps so large that position times step passes the int range.
+    b->nVStep = 1 << 20;
+    b->ScrollAdjust();
+    EXPECT_EQ(vbar->GetRange(), (std::array<int, 2>{0, 1})); // one step, a partial one
+    for (const int pos : {1, 3000, 70000, -5, -3000}) {
+        SCOPED_TRACE(pos);
+        b->VScroll(pf::scroll_wparam(4, pos), 0);
+        EXPECT_EQ(b->nX, pos > 0 ? -66 : 0);
+    }
+}
+
+// The picture's origin comes back to the control's corner after a reload and when stretching
+// is switched on: the child controls come back with it.
+TEST_F(Scrolling, ChildControlsGoBackWhenTheOffsetsAreReset) {
+    auto say = std::make_shared<TSay>();
+    say->New(
+        40, 30, [] { return std::string("child"); }, b, std::nullopt, nullptr, false, false, false,
+        true);
+    ASSERT_TRUE(say->hWnd);
+    const auto at = [&] {
+        const RectList r = GETCOORS(say->hWnd);
+        return std::array<int, 2>{r[0], r[1]};
+    };
+    struct Reset {
+        const char* what;
+        std::function<void()> reset;
+    };
+    const Reset resets[] = {
+        {"reload", [&] { EXPECT_TRUE(b->ReLoad()); }},
+        {"picture from a text", [&] { EXPECT_TRUE(b->LoadFromString(as_text(plain(100, 250)))); }},
+        {"stretch switched on",
+         [&] {
+             b->lStretch = true;
+             b->ScrollAdjust();
+         }},
+    };
+    for (const Reset& r : resets) {
+        SCOPED_TRACE(r.what);
+        b->lStretch = false;
+        b->Zoom(1);
+        b->Zoom(2); // 200 x 500: both ways
+        b->PageDown();
+        b->PageRight();
+        ASSERT_LT(b->nX, 0);
+        ASSERT_LT(b->nY, 0);
+        ASSERT_EQ(at(), (std::array<int, 2>{40 + b->nX, 30 + b->nY}));
+        r.reset();
+        EXPECT_EQ(b->nX, 0);
+        EXPECT_EQ(b->nY, 0);
+        EXPECT_EQ(at(), (std::array<int, 2>{40, 30}));
+        EXPECT_EQ(vbar->GetPos(), 0);
+        EXPECT_EQ(hbar->GetPos(), 0);
+    }
 }
 
 TEST_F(Scrolling, ChildControlsMoveByWhatThePictureMoved) {
@@ -347,6 +442,83 @@ TEST_F(Scrolling, ChildControlsMoveByWhatThePictureMoved) {
     EXPECT_EQ(at(), (std::array<int, 2>{40 + b->nX, 30}));
     b->VScroll(6, 0);
     EXPECT_EQ(at(), (std::array<int, 2>{40, 30}));
+}
+
+// ---- what is on screen at the ends ----------------------------------------------------------
+
+// However the picture is taken to its end, the client area inside the bars shows its last rows
+// and columns at its bottom and right edges, no background past them, and the bars stand at
+// their ends. A 145 x 195 picture overhangs the 134 x 184 client area of a 150 x 200 control by
+// 11 both ways; a 100 x 250 one by 66 rows only.
+TEST_F(BitmapControl, EveryWayToTheEndShowsThePicturesLastRowsAndColumns) {
+    auto parent = make_window();
+    constexpr Color white = 0x00FFFFFF;
+    struct Way {
+        const char* what;
+        std::function<void(TBitmap&)> go;
+    };
+    const Way ways[] = {
+        {"bottom and right codes",
+         [](TBitmap& b) {
+             b.VScroll(7, 0);
+             b.HScroll(7, 0);
+         }},
+        {"pages",
+         [](TBitmap& b) {
+             for (int i = 0; i < 3; ++i) {
+                 b.PageDown();
+                 b.PageRight();
+             }
+         }},
+        {"lines",
+         [](TBitmap& b) {
+             for (int i = 0; i < 100; ++i) {
+                 b.ScrollUp();
+                 b.ScrollLeft();
+             }
+         }},
+        {"keys",
+         [](TBitmap& b) {
+             pf::send_message(b.hWnd, WM_KEYDOWN, 34, 0); // page down
+             for (int i = 0; i < 100; ++i)
+                 pf::send_message(b.hWnd, WM_KEYDOWN, 40, 0);
+             b.PageRight();
+         }},
+        {"thumbs dragged past the end",
+         [](TBitmap& b) {
+             drag_thumb(b, true, 400);
+             drag_thumb(b, false, 400);
+         }},
+    };
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{145, 195}, {100, 250}}) {
+        const std::string file = write_file(
+            "bmpctl_" + std::to_string(w) + "x" + std::to_string(h) + ".bmp", coordinates(w, h));
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.what) + ", " + file);
+            auto b = make_bitmap(parent, file, 150, 200, true);
+            const pf::Rect c = pf::client_rect(b->hWnd);
+            ASSERT_EQ(c, (pf::Rect{0, 0, 134, 184}));
+            way.go(*b);
+            pump();
+            const pf::gfx::Surface screen = pf::snapshot_screen();
+            if (way.what == ways[0].what && w == 145)
+                pf::gfx::write_png(screen, "bitmapctrl_end_145x195.png");
+            // The picture's pixel (x0 + x, y0 + y) at client pixel (x, y).
+            const int x0 = std::max(0, w - c.width()), y0 = std::max(0, h - c.height());
+            for (int y = 0; y < c.height(); ++y)
+                for (int x = 0; x < c.width(); ++x) {
+                    const bool inside = x0 + x < w && y0 + y < h;
+                    ASSERT_EQ(pixel(*b, screen, x, y),
+                              inside ? pf::rgb(x0 + x, y0 + y, 0x40) : white)
+                        << x << "," << y;
+                }
+            for (const auto& bar : {b->oVScroll, b->oHScroll}) {
+                const auto sb = std::dynamic_pointer_cast<TScrollBar>(bar);
+                EXPECT_EQ(sb->GetPos(), sb->GetRange()[1]);
+            }
+            b->End();
+        }
+    }
 }
 
 // ---- painting ------------------------------------------------------------------------------
@@ -427,6 +599,64 @@ TEST_F(BitmapControl, AnAlphaPictureIsDrawnAtTheSameScrolledPositionAsAnOpaqueOn
         const Color want = pf::rgb(17 + y, 1 + x, 0);
         EXPECT_EQ(pixel(*b, opaque, x, y), want);
         EXPECT_EQ(pixel(*b, blended, x, y), want);
+    }
+}
+
+// Only the part of an alpha picture in sight is blended, sampled as the whole would be: zoomed
+// three times and scrolled by odd amounts, an opaque alpha picture looks exactly as it does drawn
+// opaque, everywhere in the client area.
+TEST_F(BitmapControl, ABlendedZoomedPictureLinesUpWithTheOpaqueOne) {
+    auto parent = make_window();
+    auto b = make_bitmap(parent, "", 90, 70, true);
+    const Bytes image = bmp32(
+        41, 37,
+        [](int x, int y) { return static_cast<std::uint32_t>(y * 5 << 16 | x * 6 << 8 | 7); }, 255);
+    ASSERT_TRUE(b->LoadFromString(as_text(image)));
+    ASSERT_TRUE(b->lHasAlpha);
+    b->Zoom(3);
+    b->VScroll(pf::scroll_wparam(4, 13), 0);
+    b->HScroll(pf::scroll_wparam(4, 29), 0);
+    ASSERT_EQ(b->nX, -13);
+    ASSERT_EQ(b->nY, -29);
+    const bool was = SETALPHA(false);
+    b->Refresh();
+    pump();
+    const pf::gfx::Surface opaque = pf::snapshot_screen();
+    SETALPHA(true);
+    b->Refresh();
+    pump();
+    const pf::gfx::Surface blended = pf::snapshot_screen();
+    SETALPHA(was);
+    const pf::Rect c = pf::client_rect(b->hWnd);
+    ASSERT_EQ(pixel(*b, opaque, 0, 0), pf::rgb(4 * 5, 9 * 6, 7)); // picture pixel (9, 4)
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            ASSERT_EQ(pixel(*b, blended, x, y), pixel(*b, opaque, x, y)) << x << "," << y;
+}
+
+// A picture with alpha drawn larger than 4096 x 4096 is still blended: its transparent half lets
+// the parent's white through, where an opaque drawing would show black.
+TEST_F(BitmapControl, AnAlphaPictureDrawnVeryLargeIsStillBlended) {
+    auto parent = make_window();
+    auto b = make_bitmap(parent, "", 150, 200, true);
+    // Two rows: opaque red over fully transparent.
+    const Bytes image = bmp32(2, 2, [](int, int y) { return y == 0 ? 0xFFFF0000u : 0u; });
+    ASSERT_TRUE(b->LoadFromString(as_text(image)));
+    ASSERT_TRUE(b->lHasAlpha);
+    b->Zoom(2100); // 4200 x 4200, the rows meeting at 2100
+    b->VScroll(pf::scroll_wparam(4, 2050), 0);
+    ASSERT_EQ(b->nX, -2050);
+    const bool was = SETALPHA(true);
+    b->Refresh();
+    pump();
+    const pf::gfx::Surface screen = pf::snapshot_screen();
+    SETALPHA(was);
+    constexpr Color red = 0x000000FF, white = 0x00FFFFFF;
+    for (const int x : {0, 70, 133}) {
+        EXPECT_EQ(pixel(*b, screen, x, 0), red);
+        EXPECT_EQ(pixel(*b, screen, x, 49), red);
+        EXPECT_EQ(pixel(*b, screen, x, 50), white);
+        EXPECT_EQ(pixel(*b, screen, x, 183), white);
     }
 }
 

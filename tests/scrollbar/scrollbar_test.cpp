@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -322,6 +324,87 @@ TEST_F(ScrollBars, EachScrollRequestRunsItsMove) {
             EXPECT_EQ(b.GetPos(), c.pos);
             EXPECT_EQ(calls.pos, c.thumb_pos);
             EXPECT_EQ(calls.track, c.thumb_track);
+        }
+    }
+}
+
+// A page away from either end of int, the position holds at that end.
+TEST_F(ScrollBars, PagesAtTheEndsOfIntHoldThere) {
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    auto w = make_window(true, false);
+    auto control = std::make_shared<TScrollBar>();
+    control->New(0, 0, lo, hi, 10, true, w, std::nullopt, std::nullopt, {}, {}, {}, {}, {}, true);
+    struct Case {
+        int step;
+        int from;
+        bool down;
+        int want;
+    };
+    const Case cases[] = {
+        {10, lo, false, lo}, {10, hi, true, hi},     {10, lo + 3, false, lo},
+        {lo, 0, false, hi},  {hi, -5, true, hi - 5}, {hi, 5, true, hi},
+    };
+    for (const bool own : {true, false}) {
+        TScrollBar& b = own ? *vbar(w) : *control;
+        b.SetRange(lo, hi);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(own ? "own bar" : "control") + ", step " +
+                         std::to_string(c.step) + " from " + std::to_string(c.from));
+            b.nPgStep = c.step;
+            b.SetPos(c.from);
+            ASSERT_EQ(b.GetPos(), c.from);
+            if (c.down)
+                b.PageDown();
+            else
+                b.PageUp();
+            EXPECT_EQ(b.GetPos(), c.want);
+        }
+    }
+}
+
+// The thumb's position reaches the callbacks whole, sign and all, from a window's own bar and
+// from a control: what the bar computes for the pointer 40 pixels down its track.
+TEST_F(ScrollBars, TheThumbCarriesItsWhole32BitPosition) {
+    struct Case {
+        int min, max;
+    };
+    const Case cases[] = {{-100, 100}, {0, 2000000}, {-300000, -100000}};
+    for (const bool own : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(own ? "own bar " : "control ") + std::to_string(c.min) + ".." +
+                         std::to_string(c.max));
+            auto w = make_window(true, false);
+            std::shared_ptr<TScrollBar> b = vbar(w);
+            pf::Rect strip = vertical_strip(w->hWnd);
+            if (!own) {
+                b = std::make_shared<TScrollBar>();
+                b->New(0, 0, c.min, c.max, 1, true, w, 16, 180, {}, {}, {}, {}, {}, true);
+                strip = pf::window_rect(b->hWnd);
+            }
+            Calls calls;
+            calls.attach(*b);
+            b->bPos = [&](int n) {
+                calls.pos.push_back(n);
+                b->SetPos(n);
+            };
+            b->SetRange(c.min, c.max);
+            b->SetPos(c.min);
+            // A page of 1: the thumb is 8 pixels, at the start of the track between the arrows.
+            const int room = strip.height() - 2 * kBar - 8;
+            const std::int64_t span = std::int64_t{c.max} - c.min;
+            const int want = static_cast<int>(c.min + (40 * span + room / 2) / room);
+            const pf::Point grab{strip.left + 8, strip.top + kBar + 4};
+            pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Press, grab);
+            pf::inject_pointer_move({grab.x, grab.y + 40});
+            pf::inject_button(pf::MouseButton::Left, pf::ButtonAction::Release,
+                              {grab.x, grab.y + 40});
+            pump();
+            ASSERT_FALSE(calls.track.empty());
+            EXPECT_EQ(calls.track.back(), want);
+            EXPECT_EQ(calls.pos, std::vector<int>{want});
+            EXPECT_EQ(b->GetPos(), want);
+            korvel_test::destroy_framework_windows();
+            pump();
         }
     }
 }

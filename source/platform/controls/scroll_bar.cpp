@@ -253,8 +253,7 @@ void notify(Handle h, int bar, int request, int pos) {
     const Window* w = window(h);
     if (!w) return;
     const Msg m = orientation_of(*w, bar) == Orientation::Vertical ? msg::vscroll : msg::hscroll;
-    const WParam wp = (static_cast<WParam>(static_cast<std::uint16_t>(pos)) << 16) |
-                      static_cast<std::uint16_t>(request);
+    const WParam wp = scroll_wparam(request, pos);
     if (bar == scroll_bar_kind::control) {
         if (const Handle parent = get_parent(h)) send_message(parent, m, wp, h);
     } else {
