@@ -139,10 +139,11 @@ std::shared_ptr<TMenu> resource_popup(int n) {
     return m;
 }
 
-// Nanoseconds per item to end a menu of `n` items (the best of three).
+// Nanoseconds per item to end a menu of `n` items (the best of seven: one round is short, so a
+// busy machine may stall a few of them).
 template <class Make> double end_ns_per_item(Make make, int n) {
     double best = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 7; ++round) {
         std::shared_ptr<TMenu> m = make(n);
         const auto t0 = std::chrono::steady_clock::now();
         m->End();

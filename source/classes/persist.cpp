@@ -293,8 +293,9 @@ struct LoadedObject {
 };
 
 std::map<const TObject*, LoadedObject>& loaded_objects() {
-    static std::map<const TObject*, LoadedObject> m;
-    return m;
+    // Never destroyed: windows may still be destroyed while the program's statics go.
+    static auto* m = new std::map<const TObject*, LoadedObject>;
+    return *m;
 }
 
 LoadedObject* loaded_entry(const TObject& o) {
