@@ -1,12 +1,16 @@
 // Menu costs: building and ending the six-item popup the folder demonstration builds on every
 // right click, and opening, drawing and closing it, each against a memcpy of the popup's pixels
-// (one full repaint of its frame).
+// (one full repaint of its frame); and how the cost of ending a large menu grows with its size:
+// the cost per item of a menu eight times larger against a smaller one (1 when linear).
 #include "classes/menu.h"
 #include "classes/window.h"
+#include "platform/dib.h"
 #include "platform/menu.h"
+#include "platform/menu_resource.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
+#include "winapi/bitmaps.h"
 #include "winapi/gdiobj.h"
 
 #include "bench_util.h"
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +115,55 @@ void BM_OpenDrawCloseSixItemPopup(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDrawCloseSixItemPopup);
 
+// A popup of `n` items built by the builder, and a resource of `n` entries, every fourth a
+// submenu of one item, read with ReDefine.
+std::shared_ptr<TMenu> built_popup(int n) {
+    MENUBEGIN(true);
+    for (int i = 0; i < n; ++i)
+        MENUADDITEM("Item " + std::to_string(i));
+    return MENUEND();
+}
+
+std::shared_ptr<TMenu> resource_popup(int n) {
+    static std::map<int, bool> added;
+    const std::string name = "Large" + std::to_string(n);
+    if (!added[n]) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += i % 4 == 0 ? "popup \"P\"\nitem \"I\" 7\nend\n" : "item \"Item\" 5\n";
+        pf::add_menu_resource(pf::program_instance(), name, text);
+        added[n] = true;
+    }
+    auto m = std::make_shared<TMenu>();
+    m->ReDefine(name, true);
+    return m;
+}
+
+// Nanoseconds per item to end a menu of `n` items (the best of seven: one round is short, so a
+// busy machine may stall a few of them).
+template <class Make> double end_ns_per_item(Make make, int n) {
+    double best = 1e300;
+    for (int round = 0; round < 7; ++round) {
+        std::shared_ptr<TMenu> m = make(n);
+        const auto t0 = std::chrono::steady_clock::now();
+        m->End();
+        const auto t1 = std::chrono::steady_clock::now();
+        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / n);
+    }
+    return best;
+}
+
+void BM_EndPopupOf8000Items(benchmark::State& state) {
+    start();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto m = built_popup(8000);
+        state.ResumeTiming();
+        m->End();
+    }
+}
+BENCHMARK(BM_EndPopupOf8000Items)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +179,15 @@ int main(int argc, char** argv) {
                 popup_size.width, popup_size.height, copy, build, open);
     std::printf("RATIO menu_build_end_vs_popup_copy %.2f\n", build / copy);
     std::printf("RATIO menu_open_draw_close_vs_popup_copy %.2f\n", open / copy);
+    const double built_small = end_ns_per_item(built_popup, 1000);
+    const double built_large = end_ns_per_item(built_popup, 8000);
+    const double res_small = end_ns_per_item(resource_popup, 1000);
+    const double res_large = end_ns_per_item(resource_popup, 8000);
+    std::printf("end per item: built 1000 %.0f ns, 8000 %.0f ns; resource 1000 %.0f ns, 8000 "
+                "%.0f ns\n",
+                built_small, built_large, res_small, res_large);
+    std::printf("RATIO menu_end_per_item_8000_vs_1000 %.2f\n", built_large / built_small);
+    std::printf("RATIO menu_resource_end_per_item_8000_vs_1000 %.2f\n", res_large / res_small);
     kept_popup()->End();
     benchmark::Shutdown();
     return 0;

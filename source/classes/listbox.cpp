@@ -1,6 +1,7 @@
 #include "classes/listbox.h"
 
 #include "classes/font.h"
+#include "function/resources.h"
 #include "platform/text_controls.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -71,7 +72,27 @@ const std::vector<std::string>& TListBox::aProperties() const {
 
 void TListBox::SetItems(std::vector<std::string> aNewItems) {
     aItems = std::move(aNewItems);
+    aValues_.clear();
     Fill();
+}
+
+void TListBox::SetItems(ValueList aNewItems) {
+    aItems.clear();
+    for (const Value& v : aNewItems)
+        aItems.push_back(CVALTOCHAR(v));
+    aValues_ = std::move(aNewItems);
+    Fill();
+}
+
+ValueList TListBox::aValues() const {
+    bool same = aValues_.size() == aItems.size();
+    for (std::size_t i = 0; same && i < aItems.size(); ++i)
+        same = CVALTOCHAR(aValues_[i]) == aItems[i];
+    if (same) return aValues_;
+    ValueList texts;
+    for (const std::string& s : aItems)
+        texts.emplace_back(s);
+    return texts;
 }
 
 void TListBox::Select(int n) {

@@ -2,6 +2,7 @@
 // "LISTBOX", one selected row, positions 1-based.
 #pragma once
 
+#include "base/value.h"
 #include "classes/control.h"
 
 #include <memory>
@@ -17,6 +18,7 @@ public:
         return cName == "TLISTBOX" || TControl::IsKindOf(cName);
     }
 
+    // The rows' texts.
     std::vector<std::string> aItems;
     // "aItems", then the control's published properties.
     const std::vector<std::string>& aProperties() const override;
@@ -28,6 +30,12 @@ public:
     void Add(const std::string& cItem);
     // Replaces the items and refills the native list.
     void SetItems(std::vector<std::string> aNewItems);
+    // Replaces the items by values (numbers, logicals, dates, absent... shown as their text)
+    // and refills the native list.
+    void SetItems(ValueList aNewItems);
+    // The items as the values they were given; texts for rows given as texts, and for every row
+    // when aItems was changed directly since.
+    ValueList aValues() const;
     // Selects row n (1-based); 0 selects nothing.
     void Select(int n);
     // The selected row (1-based), 0 when none.
@@ -38,6 +46,7 @@ public:
 
 private:
     int nPending_ = 0; // the row to select once the list has its window
+    ValueList aValues_; // the values SetItems was given, while aItems still shows them
     void Fill();
 };
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 namespace korvel {
@@ -53,25 +54,30 @@ int lowest_free_id() {
 }
 
 // The popup list: every popup made by New and every submenu added with Add, until it ends. It
-// maps a native menu handle back to its object.
-std::vector<std::weak_ptr<TMenu>>& popup_list() {
-    static std::vector<std::weak_ptr<TMenu>> list;
+// maps a native menu handle back to its object. Joining and leaving take constant time, so
+// that building or ending a menu of many submenus stays linear.
+struct PopupList {
+    std::unordered_map<const TMenu*, std::weak_ptr<TMenu>> menus;
+    std::size_t purge_at = 64; // menus dropped without End are forgotten when the list grows
+};
+
+PopupList& popup_list() {
+    static PopupList list;
     return list;
 }
 
 void join_popup_list(const std::shared_ptr<TMenu>& m) {
-    auto& list = popup_list();
-    std::erase_if(list, [](const std::weak_ptr<TMenu>& w) { return w.expired(); });
-    for (const auto& w : list)
-        if (w.lock() == m) return;
-    list.push_back(m);
+    PopupList& list = popup_list();
+    if (list.menus.size() >= list.purge_at) {
+        std::erase_if(list.menus, [](const auto& kv) { return kv.second.expired(); });
+        list.purge_at = std::max<std::size_t>(64, 2 * list.menus.size());
+    }
+    // An entry of a dead menu at the same address is replaced.
+    list.menus[m.get()] = m;
 }
 
 void leave_popup_list(const TMenu* m) {
-    std::erase_if(popup_list(), [m](const std::weak_ptr<TMenu>& w) {
-        std::shared_ptr<TMenu> p = w.lock();
-        return !p || p.get() == m;
-    });
+    popup_list().menus.erase(m);
 }
 
 std::shared_ptr<TMenuItem> search_item(const TMenu& menu, std::int64_t nId, int depth) {
@@ -536,7 +542,7 @@ std::shared_ptr<TMenuItem> TMenu::GetMenuItem(int nId) const {
 
 std::shared_ptr<TMenu> TMenu::GetPopup(Handle hMenu) {
     if (hMenu == 0) return nullptr;
-    for (const auto& w : popup_list())
+    for (const auto& [key, w] : popup_list().menus)
         if (std::shared_ptr<TMenu> m = w.lock(); m && m->hMenu == hMenu) return m;
     return nullptr;
 }
@@ -601,12 +607,23 @@ void TMenu::Enable() {
 }
 
 void TMenu::DelItems() {
+    // From the last item to the first, each taken out of the native menu at the last position
+    // (items are appended after the entries a system menu has of its own), so that no entry is
+    // searched for: removing all items takes time in proportion to their number.
     while (!aMenuItems.empty()) {
-        std::shared_ptr<TMenuItem> last = aMenuItems.back();
-        const std::size_t before = aMenuItems.size();
-        if (last) last->Destroy();
-        // An item that no longer names this menu is taken out all the same.
-        if (aMenuItems.size() == before) aMenuItems.pop_back();
+        std::shared_ptr<TMenuItem> last = std::move(aMenuItems.back());
+        aMenuItems.pop_back();
+        if (!last) continue;
+        const std::uint32_t native = last->NativeId();
+        if (const std::shared_ptr<TMenu>& sub = last->bAction.AsMenu()) sub->End();
+        if (hMenu == 0) continue;
+        const int count = GETMITEMCOUNT(hMenu);
+        const auto end = static_cast<std::uint32_t>(std::max(count - 1, 0));
+        const auto info = pf::menu_item_info(hMenu, end, pf::ItemBy::Position);
+        if (count > 0 && info && info->id == native)
+            REMOVEMENU(hMenu, end, MF_BYPOSITION);
+        else
+            REMOVEMENU(hMenu, native, MF_BYCOMMAND);
     }
 }
 
@@ -641,7 +658,7 @@ const std::vector<std::vector<std::string>>& TMenu::aEvents() {
 
 std::size_t TMenu::KvPopupCount() {
     std::size_t n = 0;
-    for (const auto& w : popup_list())
+    for (const auto& [key, w] : popup_list().menus)
         if (!w.expired()) ++n;
     return n;
 }

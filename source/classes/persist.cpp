@@ -4,15 +4,14 @@
 #include "classes/persist.h"
 
 #include "function/resources.h"
+#include "platform/read_file.h"
+#include "winapi/app.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace korvel {
 
@@ -187,7 +186,8 @@ bool valid_value(const PropertySlot& slot, const RecordNode& node) {
     case PropKind::Integer: {
         if (node.cType != 'N') return false;
         auto n = parse_number(node.cText);
-        return n && std::isfinite(*n) && *n > -2147483649.0 && *n < 2147483648.0;
+        return n && std::isfinite(*n) && std::trunc(*n) >= slot.nLowest &&
+               std::trunc(*n) <= slot.nHighest;
     }
     case PropKind::Color: {
         if (node.cType != 'N') return false;
@@ -247,9 +247,139 @@ bool valid_entries(const PersistClass& cls, const std::vector<RecordEntry>& entr
     return true;
 }
 
+// How many objects, and windows among them, reading a record would make.
+struct MadeCount {
+    int objects = 0;
+    int windows = 0;
+    bool within_limits() const {
+        return objects <= kRecordMaxObjects && windows <= kRecordMaxWindows;
+    }
+};
+
+void count_made(const RecordNode& node, MadeCount& count) {
+    if (node.cType == 'O') {
+        ++count.objects;
+        if (const PersistClass* cls = KvFindClass(node.cClassName); cls && cls->lWindow)
+            ++count.windows;
+        for (const RecordEntry& e : node.aEntries)
+            count_made(e.oValue, count);
+    } else if (node.cType == 'A') {
+        for (const RecordNode& e : node.aElements)
+            count_made(e, count);
+    }
+}
+
+bool within_limits(const std::vector<RecordEntry>& entries) {
+    MadeCount count;
+    for (const RecordEntry& e : entries)
+        count_made(e.oValue, count);
+    return count.within_limits();
+}
+
+bool within_limits(const RecordNode& node) {
+    MadeCount count;
+    count_made(node, count);
+    return count.within_limits();
+}
+
+// ---- objects a load made and put into a property ------------------------------------------------
+
+// The objects a load put into a free property (Cargo), each with the number of times it was put
+// there (a brush or font shared by description is one object with one share per time). An entry
+// counts only while it belongs to the same object, as with the bindings.
+struct LoadedObject {
+    std::weak_ptr<TObject> owner;
+    int shares = 0;
+};
+
+std::map<const TObject*, LoadedObject>& loaded_objects() {
+    // Never destroyed: windows may still be destroyed while the program's statics go.
+    static auto* m = new std::map<const TObject*, LoadedObject>;
+    return *m;
+}
+
+LoadedObject* loaded_entry(const TObject& o) {
+    auto& all = loaded_objects();
+    auto it = all.find(&o);
+    if (it == all.end()) return nullptr;
+    if (it->second.shares <= 0 || !same_owner(it->second.owner, o.weak_from_this())) {
+        all.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void mark_loaded(const std::shared_ptr<TObject>& o) {
+    auto& all = loaded_objects();
+    std::erase_if(all, [](const auto& kv) { return kv.second.owner.expired(); });
+    if (LoadedObject* e = loaded_entry(*o)) {
+        ++e->shares;
+        return;
+    }
+    all[o.get()] = LoadedObject{o, 1};
+}
+
+// The objects in a value: the object itself, or the objects in a list and its lists, once per
+// time they occur.
+void collect_objects(const Value& v, std::vector<std::shared_ptr<TObject>>& out, int depth = 0) {
+    if (depth > kRecordMaxDepth) return;
+    if (v.IsObject()) {
+        if (v.AsObject()) out.push_back(v.AsObject());
+    } else if (v.IsList()) {
+        for (const Value& e : v.AsList())
+            collect_objects(e, out, depth + 1);
+    }
+}
+
+std::vector<std::shared_ptr<TObject>> objects_in(const Value& v) {
+    std::vector<std::shared_ptr<TObject>> out;
+    collect_objects(v, out);
+    return out;
+}
+
+// Ends one share of an object: gives back what it holds natively.
+void end_object(const std::shared_ptr<TObject>& o) {
+    const PersistClass* cls = KvClassOf(*o);
+    if (cls && cls->end) cls->end(*o);
+}
+
+// Takes each of `taken` out of `from` once; answers what remains.
+std::vector<std::shared_ptr<TObject>> without(std::vector<std::shared_ptr<TObject>> from,
+                                              const std::vector<std::shared_ptr<TObject>>& taken) {
+    for (const auto& t : taken)
+        if (auto it = std::find(from.begin(), from.end(), t); it != from.end()) from.erase(it);
+    return from;
+}
+
+// Assigns a value a record gave. Of the objects the load made for a list or a free value, those
+// the property did not take are ended at once. Those a free value (Cargo) took belong to the
+// object from now on: a later load that replaces them ends them, and so does the end of the
+// window that holds them. Objects the program put there are never ended here.
+void assign(const PropertySlot& slot, TObject& o, const Value& value) {
+    const bool free_value = slot.kind == PropKind::Any;
+    if (!free_value && slot.kind != PropKind::List) {
+        slot.set(o, value);
+        return;
+    }
+    std::vector<std::shared_ptr<TObject>> pool = objects_in(value);
+    if (free_value) {
+        for (const auto& x : pool)
+            mark_loaded(x);
+        if (slot.get)
+            for (const auto& x : objects_in(slot.get(o)))
+                if (loaded_entry(*x)) pool.push_back(x);
+    }
+    slot.set(o, value);
+    const auto now = slot.get ? objects_in(slot.get(o)) : std::vector<std::shared_ptr<TObject>>{};
+    for (const auto& x : without(std::move(pool), now)) {
+        if (LoadedObject* e = free_value ? loaded_entry(*x) : nullptr) --e->shares;
+        end_object(x);
+    }
+}
+
 // ---- materialising a checked record ------------------------------------------------------------
 
-std::shared_ptr<TObject> make_object(const RecordNode& node);
+std::shared_ptr<TObject> make_object(const RecordNode& node, bool nested = true);
 
 Value list_value(const RecordNode& node) {
     ValueList list(node.aElements.size());
@@ -309,12 +439,12 @@ void apply_entries(const PersistClass& cls, TObject& o, const std::vector<Record
         }
         const PropertySlot& slot = cls.slots.at(*name);
         if (!slot.set) continue;
-        slot.set(o, property_value(e.oValue));
+        assign(slot, o, property_value(e.oValue));
     }
     if (cls.finish) cls.finish(o);
 }
 
-std::shared_ptr<TObject> make_object(const RecordNode& node) {
+std::shared_ptr<TObject> make_object(const RecordNode& node, bool nested) {
     const PersistClass* cls = KvFindClass(node.cClassName);
     if (!cls) return nullptr;
     if (cls->obtain) {
@@ -330,7 +460,11 @@ std::shared_ptr<TObject> make_object(const RecordNode& node) {
         }
         return cls->obtain(attributes);
     }
+    // A window made inside a list or a free value is not the default parent window: only the
+    // object a record describes at its top becomes it, as a window made by New does.
+    const std::shared_ptr<TWindow> parent = GETWNDDEFAULT();
     std::shared_ptr<TObject> o = cls->make();
+    if (nested) SETWNDDEFAULT(parent);
     if (o) apply_entries(*cls, *o, node.aEntries);
     return o;
 }
@@ -497,7 +631,7 @@ bool KvLoadObject(TObject& o, std::string_view cData) {
     const PersistClass* cls = KvClassOf(o);
     if (!cls) return false;
     auto entries = KvParseEntries(KvRecordBytes(cData));
-    if (!entries || !valid_entries(*cls, *entries)) return false;
+    if (!entries || !valid_entries(*cls, *entries) || !within_limits(*entries)) return false;
     apply_entries(*cls, o, *entries);
     return true;
 }
@@ -508,14 +642,14 @@ std::optional<ValueList> AREAD(std::string_view cData) {
     RecordNode node;
     node.cType = 'A';
     node.aElements = std::move(*elements);
-    if (!valid_list(node)) return std::nullopt;
+    if (!valid_list(node) || !within_limits(node)) return std::nullopt;
     return list_value(node).AsList();
 }
 
 std::shared_ptr<TObject> OREAD(std::string_view cData) {
     auto node = KvParseObjectBody(KvRecordBytes(cData));
-    if (!node || !valid_object(*node, {})) return nullptr;
-    return make_object(*node);
+    if (!node || !valid_object(*node, {}) || !within_limits(*node)) return nullptr;
+    return make_object(*node, false);
 }
 
 std::shared_ptr<TObject> KvReadObject(const std::string& cClassName, std::string_view cEntries) {
@@ -525,8 +659,20 @@ std::shared_ptr<TObject> KvReadObject(const std::string& cClassName, std::string
     node.cType = 'O';
     node.cClassName = cClassName;
     node.aEntries = std::move(*entries);
-    if (!valid_object(node, {})) return nullptr;
-    return make_object(node);
+    if (!valid_object(node, {}) || !within_limits(node)) return nullptr;
+    return make_object(node, false);
+}
+
+void KvEndLoaded(const Value& xValue) {
+    for (const auto& x : objects_in(xValue))
+        if (LoadedObject* e = loaded_entry(*x)) {
+            --e->shares;
+            end_object(x);
+        }
+}
+
+bool KvIsLoaded(const TObject& o) {
+    return loaded_entry(o) != nullptr;
 }
 
 // ---- text form -------------------------------------------------------------------------------
@@ -666,20 +812,17 @@ bool KvSaveObjectFile(TObject& o, const std::string& cFile) {
 }
 
 bool KvLoadObjectFile(TObject& o, const std::string& cFile) {
-    std::error_code ec;
     // Anything larger cannot be a property file (the record's length is 16 bits).
-    constexpr std::uintmax_t kMaxFile = 3 + kRecordMaxLength + 1;
-    const std::uintmax_t size = std::filesystem::file_size(cFile, ec);
-    if (ec || size > kMaxFile) return false;
-    std::ifstream in(cFile, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto node = KvParsePropertyFile(KvRecordBytes(bytes));
+    constexpr std::size_t kMaxFile = 3 + kRecordMaxLength + 1;
+    const std::optional<std::string> bytes = platform::read_file_bounded(cFile, kMaxFile);
+    if (!bytes) return false;
+    auto node = KvParsePropertyFile(KvRecordBytes(*bytes));
     if (!node) return false;
     // The properties go into this object, whatever class the file names: the record is
     // checked against this object's class.
     const PersistClass* cls = KvClassOf(o);
-    if (!cls || !KvFindClass(node->cClassName) || !valid_entries(*cls, node->aEntries))
+    if (!cls || !KvFindClass(node->cClassName) || !valid_entries(*cls, node->aEntries) ||
+        !within_limits(node->aEntries))
         return false;
     apply_entries(*cls, o, node->aEntries);
     return true;

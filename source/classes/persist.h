@@ -36,6 +36,10 @@ struct PropertySlot {
     // The assignment form; empty for a property that is written but never read back (it is
     // then skipped on load).
     std::function<void(TObject&, const Value&)> set;
+    // For Integer: the values a record may give (after truncation toward zero); others make
+    // the record invalid.
+    double nLowest = -2147483648.0;
+    double nHighest = 2147483647.0;
 };
 
 // How an event member is bound to a method by name.
@@ -71,6 +75,12 @@ struct PersistClass {
     std::function<std::shared_ptr<TObject>(const std::map<std::string, Value>&)> obtain;
     // Runs once every property of a record has been assigned.
     std::function<void(TObject&)> finish;
+    // Ends an object a load made and nobody keeps (a value replaced by a later load, a value
+    // the property did not take, what a window's Cargo holds when the window goes): gives its
+    // native objects, shares and ids back. Empty for objects that hold nothing native.
+    std::function<void(TObject&)> end;
+    // Whether making an object of the class makes a native window (a record may make only a few).
+    bool lWindow = false;
     // Whether the object has a parent window (events are then sent to the parent).
     std::function<bool(TObject&)> hasParent;
     TextStyle textStyle = TextStyle::Window;
@@ -125,6 +135,17 @@ std::shared_ptr<TObject> OREAD(std::string_view cData);
 // A new object of the named class from the count and property entries of a record (the part
 // after the class name); null when the record is invalid or the class cannot be made.
 std::shared_ptr<TObject> KvReadObject(const std::string& cClassName, std::string_view cEntries);
+
+// The most objects one record may make, and of them the most windows; a record that would make
+// more is refused whole.
+inline constexpr int kRecordMaxObjects = 1024;
+inline constexpr int kRecordMaxWindows = 8;
+
+// Ends the objects in the value (in lists too, at any depth) that a load made and that have not
+// been ended yet; other objects are left alone. A window's Destroy calls it on its Cargo.
+void KvEndLoaded(const Value& xValue);
+// Whether a load made the object and it has not been ended.
+bool KvIsLoaded(const TObject& o);
 
 // ---- text form -------------------------------------------------------------------------------
 // The text block of an object (cName: the variable name for items of lists and menus).

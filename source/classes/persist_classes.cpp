@@ -1,13 +1,21 @@
 // The framework's classes as the persistence sees them: the property tables, defaults and
 // factories of windows, controls, list boxes, buttons, brushes, fonts, menus and menu items;
 // the bindable methods of windows; and the classes' Save, Load and SaveToText.
+#include "classes/bitmap.h"
 #include "classes/brush.h"
 #include "classes/button.h"
 #include "classes/control.h"
+#include "classes/dialog.h"
+#include "classes/folderex.h"
 #include "classes/font.h"
+#include "classes/iconctrl.h"
 #include "classes/listbox.h"
 #include "classes/menu.h"
+#include "classes/mget.h"
+#include "classes/msgbar.h"
 #include "classes/persist.h"
+#include "classes/say.h"
+#include "classes/scrollbar.h"
 #include "classes/window.h"
 #include "function/resources.h"
 #include "platform/menu.h"
@@ -57,6 +65,21 @@ PropertySlot slot_of(PropKind kind, std::function<Value(TObject&)> get,
                      std::function<void(TObject&, const Value&)> set, std::string cClass = {}) {
     return {kind, std::move(cClass), std::move(get), std::move(set)};
 }
+
+// An integer property that takes only values from `nLowest` to `nHighest`.
+PropertySlot integer_slot(int nLowest, int nHighest, std::function<Value(TObject&)> get,
+                          std::function<void(TObject&, const Value&)> set) {
+    PropertySlot slot = slot_of(PropKind::Integer, std::move(get), std::move(set));
+    slot.nLowest = nLowest;
+    slot.nHighest = nHighest;
+    return slot;
+}
+
+// The positions and sizes every backend can give a window (X takes 16-bit positions and
+// sizes): geometry read from a record stays within them.
+constexpr int kCoordinateLowest = -32768;
+constexpr int kCoordinateHighest = 32767;
+constexpr int kExtentHighest = 32767;
 
 // The window an event of a window is sent to: its parent when it has one, else itself.
 std::shared_ptr<TWindow> event_target(const std::weak_ptr<TWindow>& w) {
@@ -160,17 +183,20 @@ std::map<std::string, PropertySlot> window_slots() {
         nullptr);
     // The position moves the native window too: a value only stored would be overwritten by
     // the window's real position at its next move or size change.
-    s["nTop"] = slot_of(
-        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nTop); },
+    s["nTop"] = integer_slot(
+        kCoordinateLowest, kCoordinateHighest,
+        [](TObject& o) { return Value(as<TWindow>(o).nTop); },
         [](TObject& o, const Value& v) { place(as<TWindow>(o), to_int(v), std::nullopt); });
-    s["nLeft"] = slot_of(
-        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nLeft); },
+    s["nLeft"] = integer_slot(
+        kCoordinateLowest, kCoordinateHighest,
+        [](TObject& o) { return Value(as<TWindow>(o).nLeft); },
         [](TObject& o, const Value& v) { place(as<TWindow>(o), std::nullopt, to_int(v)); });
-    s["nWidth"] = slot_of(
-        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nWidth()); },
+    // The window's own size (for a bitmap control too, whose nWidth() is its picture's).
+    s["nWidth"] = integer_slot(
+        0, kExtentHighest, [](TObject& o) { return Value(as<TWindow>(o).nWidth()); },
         [](TObject& o, const Value& v) { as<TWindow>(o).nWidth(to_int(v)); });
-    s["nHeight"] = slot_of(
-        PropKind::Integer, [](TObject& o) { return Value(as<TWindow>(o).nHeight()); },
+    s["nHeight"] = integer_slot(
+        0, kExtentHighest, [](TObject& o) { return Value(as<TWindow>(o).nHeight()); },
         [](TObject& o, const Value& v) { as<TWindow>(o).nHeight(to_int(v)); });
     s["Cargo"] = slot_of(
         PropKind::Any, [](TObject& o) { return as<TWindow>(o).Cargo; },
@@ -265,49 +291,176 @@ PersistClass window_class() {
         return std::shared_ptr<TObject>(w);
     };
     c.hasParent = [](TObject& o) { return bool(as<TWindow>(o).oWnd); };
+    c.lWindow = true;
+    // A window a load made and nobody keeps is closed; what its own Cargo holds goes with it.
+    c.end = [](TObject& o) {
+        auto& w = as<TWindow>(o);
+        if (w.hWnd)
+            w.End();
+        else
+            KvEndLoaded(w.Cargo);
+    };
     return c;
+}
+
+// A window class of the framework that records never make (a dialog is run by the program, a
+// message bar belongs to its window): its properties are read into objects the program made.
+PersistClass window_subclass(const char* cName) {
+    PersistClass c = window_class();
+    c.cName = cName;
+    c.make = nullptr;
+    return c;
+}
+
+// What a control made with New() and no arguments has: no title unless the class gives one, no
+// 3D look, no alignment, its parent's font, and the class's colours and size where they do not
+// depend on what it shows. Names left out are written whenever they are set.
+struct ControlDefaults {
+    std::string cTitle;
+    std::function<Opt<Color>(const TWindow& oParent)> text;
+    std::function<Opt<Color>(const TWindow& oParent)> pane;
+    std::function<Opt<std::array<int, 2>>(const TControl&)> size; // width, height
+};
+
+std::function<std::map<std::string, Value>(const TObject&)> control_defaults(ControlDefaults d) {
+    return [d = std::move(d)](const TObject& o) {
+        const auto& c = dynamic_cast<const TControl&>(o);
+        std::map<std::string, Value> m = {
+            {"cTitle", Value(d.cTitle)}, {"l3D", Value(false)}, {"nAlign", Value(1)}};
+        const std::shared_ptr<TWindow> parent = c.oWnd;
+        if (parent && parent->oFont) m["oFont"] = Value(parent->oFont);
+        if (parent && d.text)
+            if (Opt<Color> v = d.text(*parent)) m["nClrText"] = Value(*v);
+        if (parent && d.pane)
+            if (Opt<Color> v = d.pane(*parent)) m["nClrPane"] = Value(*v);
+        if (d.size)
+            if (auto wh = d.size(c)) {
+                m["nTop"] = Value(0);
+                m["nLeft"] = Value(0);
+                m["nWidth"] = Value((*wh)[0]);
+                m["nHeight"] = Value((*wh)[1]);
+            }
+        return m;
+    };
+}
+
+std::function<Opt<Color>(const TWindow&)> system_color(int n) {
+    return [n](const TWindow&) -> Opt<Color> { return GETSYSCOLOR(n); };
 }
 
 // Controls: the window's table with the control's own properties. A control needs a parent to
 // exist, so records never make one; their properties are read into controls the program made.
-PersistClass control_class() {
-    PersistClass c = window_class();
-    c.cName = "TCONTROL";
-    c.make = nullptr;
-    c.defaults = [](const TObject&) { return std::map<std::string, Value>{}; };
+PersistClass control_class(const char* cName = "TCONTROL", ControlDefaults d = {}) {
+    PersistClass c = window_subclass(cName);
+    c.defaults = control_defaults(std::move(d));
     c.slots["l3D"] = slot_of(
         PropKind::Logical, [](TObject& o) { return Value(as<TControl>(o).l3D()); },
         [](TObject& o, const Value& v) { as<TControl>(o).l3D(v.AsLogical()); });
-    c.slots["nAlign"] = slot_of(
-        PropKind::Integer, [](TObject& o) { return Value(as<TControl>(o).nAlign()); },
+    c.slots["nAlign"] = integer_slot(
+        1, 6, [](TObject& o) { return Value(as<TControl>(o).nAlign()); },
         [](TObject& o, const Value& v) { as<TControl>(o).nAlign(to_int(v)); });
     return c;
 }
 
+// Adds values to a class's defaults.
+void add_defaults(PersistClass& c, std::map<std::string, Value> more) {
+    c.defaults = [base = c.defaults, more = std::move(more)](const TObject& o) {
+        auto m = base(o);
+        for (const auto& [name, v] : more)
+            m[name] = v;
+        return m;
+    };
+}
+
 PersistClass listbox_class() {
-    PersistClass c = control_class();
-    c.cName = "TLISTBOX";
-    // The items as texts; a list read back refills the native list.
+    PersistClass c = control_class("TLISTBOX", {"", system_color(8), system_color(5), {}});
+    // The items as the values they were given (texts, numbers, logicals, dates, absent); a list
+    // read back refills the native list. A list or an object is no item: it is shown as its
+    // text (and an object a load made for it is ended).
     c.slots["aItems"] = slot_of(
-        PropKind::List,
-        [](TObject& o) {
-            ValueList l;
-            for (const std::string& s : as<TListBox>(o).aItems)
-                l.emplace_back(s);
-            return Value(std::move(l));
-        },
+        PropKind::List, [](TObject& o) { return Value(as<TListBox>(o).aValues()); },
         [](TObject& o, const Value& v) {
-            std::vector<std::string> items;
+            ValueList items;
             for (const Value& e : v.AsList())
-                items.push_back(CVALTOCHAR(e));
+                items.push_back(e.IsList() || e.IsObject() ? Value(CVALTOCHAR(e)) : e);
             as<TListBox>(o).SetItems(std::move(items));
         });
+    add_defaults(c, {{"aItems", Value(ValueList{})}});
+    return c;
+}
+
+PersistClass bitmap_class() {
+    const auto size = [](const TControl& c) -> Opt<std::array<int, 2>> {
+        // Without a picture a new control is 100 x 100.
+        if (dynamic_cast<const TBitmap&>(c).hBitmap) return std::nullopt;
+        return std::array<int, 2>{100, 100};
+    };
+    PersistClass c = control_class("TBITMAP", {"", system_color(8), system_color(15), size});
+    c.slots["cBmpFile"] = text_slot([](TObject& o) { return Value(as<TBitmap>(o).cBmpFile); },
+                                    [](TObject& o, const Value& v) {
+                                        if (!v.AsText().empty())
+                                            as<TBitmap>(o).ReLoad(std::string(), v.AsText());
+                                    });
+    c.slots["lStretch"] = slot_of(
+        PropKind::Logical, [](TObject& o) { return Value(as<TBitmap>(o).lStretch); },
+        [](TObject& o, const Value& v) {
+            auto& b = as<TBitmap>(o);
+            if (b.lStretch == v.AsLogical()) return;
+            b.lStretch = v.AsLogical();
+            if (b.hWnd) {
+                b.ScrollAdjust();
+                b.Refresh();
+            }
+        });
+    c.slots["nZoom"] = integer_slot(
+        1, 64, [](TObject& o) { return Value(as<TBitmap>(o).nZoom); },
+        [](TObject& o, const Value& v) { as<TBitmap>(o).Zoom(to_int(v)); });
+    add_defaults(c, {{"cBmpFile", Value("")}, {"lStretch", Value(false)}, {"nZoom", Value(1)}});
+    return c;
+}
+
+PersistClass scrollbar_class() {
+    // A new bar is vertical, 16 x 100.
+    const auto size = [](const TControl&) -> Opt<std::array<int, 2>> {
+        return std::array<int, 2>{16, 100};
+    };
+    PersistClass c = control_class("TSCROLLBAR", {"", system_color(5), system_color(0), size});
+    c.slots["nMin"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TScrollBar>(o).nMin); },
+        [](TObject& o, const Value& v) {
+            auto& b = as<TScrollBar>(o);
+            b.SetRange(to_int(v), b.nMax);
+        });
+    c.slots["nMax"] = slot_of(
+        PropKind::Integer, [](TObject& o) { return Value(as<TScrollBar>(o).nMax); },
+        [](TObject& o, const Value& v) {
+            auto& b = as<TScrollBar>(o);
+            b.SetRange(b.nMin, to_int(v));
+        });
+    c.slots["nPgStep"] = integer_slot(
+        1, 2147483647, [](TObject& o) { return Value(as<TScrollBar>(o).nPgStep); },
+        [](TObject& o, const Value& v) { as<TScrollBar>(o).nPgStep = to_int(v); });
+    c.slots["nOrientation"] = integer_slot(
+        1, 2, [](TObject& o) { return Value(as<TScrollBar>(o).nOrientation()); },
+        [](TObject& o, const Value& v) {
+            auto& b = as<TScrollBar>(o);
+            b.nOrientation(to_int(v));
+            b.lVertical = to_int(v) == 1;
+        });
+    add_defaults(c, {{"nMin", Value(0)},
+                     {"nMax", Value(0)},
+                     {"nPgStep", Value(1)},
+                     {"nOrientation", Value(1)}});
     return c;
 }
 
 PersistClass button_class() {
-    PersistClass c = control_class();
-    c.cName = "TBUTTON";
+    // A new button says "&Button" and is as wide as six pixels a letter make it, 43 x 14.
+    PersistClass c =
+        control_class("TBUTTON", {"&Button", {}, {}, [](const TControl&) {
+                                      return Opt<std::array<int, 2>>(std::array<int, 2>{43, 14});
+                                  }});
+
     EventSlot click;
     click.bind = [](TObject& o, const std::string& m) {
         std::weak_ptr<TWindow> wk = weak_window(o);
@@ -318,6 +471,40 @@ PersistClass button_class() {
     click.isSet = [](TObject& o) { return bool(as<TButton>(o).OnClick); };
     c.eventSlots = {{"OnClick", click}};
     return c;
+}
+
+// The colours a static text takes from its parent (see TSay::New).
+Opt<Color> say_text(const TWindow& p) {
+    return p.nClrText ? *p.nClrText : GETSYSCOLOR(8);
+}
+Opt<Color> say_pane(const TWindow& p) {
+    return p.ClassName() == "TWINDOW" && p.nClrPane ? *p.nClrPane : GETSYSCOLOR(15);
+}
+
+PersistClass dialog_class() {
+    PersistClass c = window_subclass("TDIALOG");
+    c.defaults = [](const TObject&) {
+        return std::map<std::string, Value>{{"cTitle", Value("")},
+                                            {"nClrText", Value(GETSYSCOLOR(18))},
+                                            {"nClrPane", Value(GETSYSCOLOR(15))}};
+    };
+    return c;
+}
+
+PersistClass msgbar_class() {
+    PersistClass c = window_subclass("TMSGBAR");
+    c.defaults = [](const TObject&) {
+        return std::map<std::string, Value>{{"cTitle", Value("")},
+                                            {"nClrPane", Value(GETSYSCOLOR(15))}};
+    };
+    return c;
+}
+
+PersistClass folder_class() {
+    return control_class("TFOLDEREX",
+                         {"", {}, {}, [](const TControl&) {
+                              return Opt<std::array<int, 2>>(std::array<int, 2>{300, 200});
+                          }});
 }
 
 // ---- brushes and fonts -------------------------------------------------------------------------
@@ -353,6 +540,7 @@ PersistClass brush_class() {
         return TBrush::New(opt_text(get("cStyle")), color, opt_text(get("cBmpFile")),
                            opt_text(get("cBmpRes")));
     };
+    c.end = [](TObject& o) { as<TBrush>(o).End(); };
     return c;
 }
 
@@ -439,6 +627,7 @@ PersistClass font_class() {
                           num("nOutPrecision"), num("nClipPrecision"), num("nQuality"), nullptr,
                           num("nPitchFamily"));
     };
+    c.end = [](TObject& o) { as<TFont>(o).End(); };
     return c;
 }
 
@@ -482,6 +671,7 @@ PersistClass menu_class() {
         return std::map<std::string, Value>{{"aItems", Value(ValueList{})}};
     };
     c.make = [] { return std::shared_ptr<TObject>(TMenu::New()); };
+    c.end = [](TObject& o) { as<TMenu>(o).End(); };
     return c;
 }
 
@@ -518,8 +708,13 @@ PersistClass menu_item_class() {
             return callback_value(a.IsCallback());
         },
         [](TObject& o, const Value& v) {
-            if (auto menu = std::dynamic_pointer_cast<TMenu>(v.AsObject()))
-                as<TMenuItem>(o).bAction = menu;
+            auto menu = std::dynamic_pointer_cast<TMenu>(v.AsObject());
+            if (!menu) return;
+            // The item owns its submenu: the one a loaded submenu replaces is ended.
+            auto& item = as<TMenuItem>(o);
+            std::shared_ptr<TMenu> old = item.bAction.AsMenu();
+            item.bAction = menu;
+            if (old && old != menu) old->End();
         },
         "TMENU");
     c.slots["nId"] = slot_of(
@@ -549,6 +744,11 @@ PersistClass menu_item_class() {
             {"lChecked", Value(false)}};
     };
     c.make = [] { return std::shared_ptr<TObject>(TMenuItem::New()); };
+    c.end = [](TObject& o) {
+        auto& item = as<TMenuItem>(o);
+        if (std::shared_ptr<TMenu> sub = item.bAction.AsMenu()) sub->End();
+        item.End();
+    };
     return c;
 }
 
@@ -600,6 +800,16 @@ void KvRegisterBuiltinClasses() {
     KvRegisterClass(font_class());
     KvRegisterClass(menu_class());
     KvRegisterClass(menu_item_class());
+    // The other window classes of the framework, each under its own name with its own
+    // published properties.
+    KvRegisterClass(dialog_class());
+    KvRegisterClass(msgbar_class());
+    KvRegisterClass(bitmap_class());
+    KvRegisterClass(scrollbar_class());
+    KvRegisterClass(folder_class());
+    KvRegisterClass(control_class("TSAY", {"", say_text, say_pane, {}}));
+    KvRegisterClass(control_class("TICONCTRL"));
+    KvRegisterClass(control_class("TMULTIGET", {"", system_color(8), system_color(5), {}}));
     register_window_methods();
 }
 

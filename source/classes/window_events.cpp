@@ -5,6 +5,7 @@
 #include "classes/font.h"
 #include "classes/icon.h"
 #include "classes/menu.h"
+#include "classes/persist.h"
 #include "classes/scrollbar.h"
 #include "classes/window.h"
 
@@ -176,6 +177,8 @@ Handle CREATETOOLTIP(Handle hWnd, const std::string& cText, bool lBalloon) {
 
 HResult TWindow::Destroy() {
     if (hWnd == 0) return std::nullopt;
+    // What loads put into Cargo belongs to the window (the program's own values are left alone).
+    KvEndLoaded(Cargo);
     if (oBrush) std::exchange(oBrush, nullptr)->End();
     if (oFont) std::exchange(oFont, nullptr)->End();
     oCursor.reset();

@@ -176,6 +176,39 @@ TEST_F(MenuResources, AMissingResourceLeavesNoMenu) {
     EXPECT_EQ(m->hMenu, 0u);
 }
 
+TEST_F(MenuResources, AResourceFileWhoseReadsFailLeavesNoMenu) {
+    // A per-process file reports a size of 0 and fails its first read.
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("korvel_menufail_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::create_symlink("/proc/self/mem", dir / "Broken.menu");
+    SETRESOURCES(dir.string());
+    auto m = std::make_shared<TMenu>();
+    m->ReDefine("BROKEN");
+    EXPECT_EQ(m->hMenu, 0u);
+    EXPECT_TRUE(m->aMenuItems.empty());
+    EXPECT_EQ(pf::load_menu(GETRESOURCES(), "Broken"), 0u);
+    FREERESOURCES();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(MenuResources, EndingAMenuOfRepeatedIdsTakesEveryEntryOut) {
+    // Resources may repeat ids (0 for every separator): each item comes out of its own place.
+    ASSERT_TRUE(pf::add_menu_resource(pf::program_instance(), "Same",
+                                      "item \"a\" 0\nseparator\nitem \"b\" 0\n"
+                                      "popup \"p\"\n item \"c\" 0\nend\nitem \"d\" 0\n"));
+    auto m = std::make_shared<TMenu>();
+    m->ReDefine("Same", true);
+    ASSERT_EQ(m->aMenuItems.size(), 5u);
+    const Handle native = m->hMenu;
+    m->DelItems();
+    EXPECT_TRUE(m->aMenuItems.empty());
+    EXPECT_EQ(pf::menu_item_count(native), 0);
+    EXPECT_EQ(pf::live_handle_count(pf::ObjectKind::Menu), menus_before + 1) << "the submenu ended";
+    m->End();
+}
+
 TEST_F(MenuResources, CloneCopiesEntriesSubmenusAndSeparators) {
     const Handle source = pf::create_menu();
     const Handle sub = pf::create_popup_menu();

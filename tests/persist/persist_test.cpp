@@ -1,18 +1,23 @@
 // Saving and loading windows, brushes and fonts: records, property files, the text form, event
 // bindings, and loads of bad records that must change nothing.
+#include "classes/bitmap.h"
 #include "classes/brush.h"
+#include "classes/button.h"
 #include "classes/font.h"
 #include "classes/listbox.h"
 #include "classes/menu.h"
 #include "classes/persist.h"
+#include "classes/scrollbar.h"
 #include "classes/window.h"
 #include "messages/box_driver.h"
 #include "platform/handles.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
+#include "support/bmp_file.h"
 #include "support/headless.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
+#include "winapi/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -395,19 +400,31 @@ TEST_F(Persist, TextFormOfAListAndOfEvents) {
     auto list = std::make_shared<TListBox>();
     list->New(10, 10, {}, w, 100, 80);
     list->cVarName = "oList";
-    // The list is written from its items; a list read back has texts.
-    ASSERT_TRUE(list->Load(
-        ents({ent("aItems", arr({rec('N', "1"), rec('C', "a"), rec('L', ".T."), rec('U', "")}))})));
+    // The list is written from its items, which keep their kinds of value through a load; the
+    // native list shows their texts.
+    const std::string items = arr({rec('N', "1"), rec('C', "a"), rec('L', ".T."), rec('U', "")});
+    ASSERT_TRUE(list->Load(ents({ent("aItems", items)})));
     EXPECT_EQ(list->aItems, (std::vector<std::string>{"1", "a", ".T.", ""}));
+    EXPECT_EQ(list->aValues(), (ValueList{1, "a", true, Value{}}));
     const auto text = KvSaveObjectText(*list);
     const std::string expected_list = "   ::aItems = Array( 4 )\r\n"
                                       "\r\n"
-                                      "   ::aItems[ 1 ] = \"1\"\r\n"
+                                      "   ::aItems[ 1 ] = 1\r\n"
                                       "   ::aItems[ 2 ] = \"a\"\r\n"
-                                      "   ::aItems[ 3 ] = \".T.\"\r\n"
-                                      "   ::aItems[ 4 ] = \"\"\r\n"
+                                      "   ::aItems[ 3 ] = .T.\r\n"
+                                      "   ::aItems[ 4 ] = nil\r\n"
                                       "\r\n";
     EXPECT_NE(text.find(expected_list), std::string::npos) << text;
+    const auto record = list->Save();
+    ASSERT_TRUE(record);
+    EXPECT_NE(record->find(ent("aItems", items)), std::string::npos);
+    auto again = std::make_shared<TListBox>();
+    again->New(100, 10, {}, w, 100, 80);
+    ASSERT_TRUE(again->Load(entries_of(*record)));
+    EXPECT_EQ(again->aValues(), (ValueList{1, "a", true, Value{}}));
+    // Items changed as texts are texts again.
+    again->Add("b");
+    EXPECT_EQ(again->aValues(), (ValueList{"1", "a", ".T.", "", "b"}));
     // The list form of mixed values.
     EXPECT_EQ(ATOTEXT(ValueList{1, "a", true, Value{}, ValueList{Value{}, 2}}, "aItems", 3),
               "   ::aItems[ 1 ] = 1\r\n"
@@ -496,6 +513,248 @@ TEST_F(Persist, TheFactoryKnowsClassesByNameInRegistrationOrder) {
     auto read = std::dynamic_pointer_cast<TPanel>(OREAD(record->substr(3)));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->cTitle(), "P");
+}
+
+} // namespace
+
+namespace {
+
+// ---- reading files -----------------------------------------------------------------------------
+
+TEST_F(Persist, AFileWhoseReadsFailIsRefused) {
+    // A per-process file reports a size of 0 and fails its first read.
+    if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+    auto w = window();
+    w->cTitle("Before");
+    const auto before = w->Save();
+    EXPECT_FALSE(w->LoadFile("/proc/self/mem"));
+    EXPECT_FALSE(KvLoadObjectFile(*w, "/proc/self/mem"));
+    EXPECT_FALSE(KvLoadObjectFile(*w, dir.string())) << "a directory";
+    EXPECT_EQ(w->Save(), before);
+}
+
+// ---- what loads make ---------------------------------------------------------------------------
+
+struct Counts {
+    std::size_t windows, menus, gdi, ids;
+    bool operator==(const Counts&) const = default;
+};
+Counts counts() {
+    return {pf::live_handle_count(pf::ObjectKind::Window),
+            pf::live_handle_count(pf::ObjectKind::Menu), pf::live_gdi_objects(),
+            TMenuItem::KvLiveIds()};
+}
+std::ostream& operator<<(std::ostream& os, const Counts& c) {
+    return os << c.windows << " windows, " << c.menus << " menus, " << c.gdi
+              << " graphics objects, " << c.ids << " item ids";
+}
+
+// A free value holding one of each kind of object a record can make: a menu with an item that
+// opens a submenu, a font, a brush and a window with a menu bar of its own.
+std::string cargo_of_objects(const std::string& cTitle) {
+    const std::string sub = obj(
+        "TMENU", {ent("aItems", arr({obj("TMENUITEM", {ent("cCaption", rec('C', "Inner"))})}))});
+    const std::string item =
+        obj("TMENUITEM", {ent("cCaption", rec('C', "Open")), ent("bAction", sub)});
+    const std::string window =
+        obj("TWINDOW", {ent("cTitle", rec('C', cTitle)),
+                        ent("oMenu", obj("TMENU", {ent("aItems", arr({item}))})),
+                        ent("Cargo", arr({obj("TMENU", {ent("aItems", arr({item}))})}))});
+    return ents(
+        {ent("Cargo", arr({obj("TMENU", {ent("aItems", arr({item}))}),
+                           obj("TFONT", {ent("cFaceName", rec('C', "DejaVu Sans")),
+                                         ent("nInpHeight", rec('N', "-31"))}),
+                           obj("TBRUSH", {ent("nRGBColor", rec('N', "1193046"))}), window}))});
+}
+
+TEST_F(Persist, WhatALoadPutsInCargoIsEndedWhenReplacedOrWithTheWindow) {
+    const Counts start = counts();
+    auto w = window();
+    auto program_menu = TMenu::New(true); // the program's own value in Cargo is never ended
+    w->Cargo = ValueList{Value(program_menu)};
+    pump_messages();
+    const Counts empty = counts();
+    ASSERT_TRUE(w->Load(cargo_of_objects("Hidden")));
+    pump_messages();
+    const Counts loaded = counts();
+    EXPECT_EQ(loaded.windows, empty.windows + 1);
+    EXPECT_GT(loaded.menus, empty.menus);
+    EXPECT_TRUE(ISMENU(program_menu->hMenu)) << "the program's menu was replaced, not ended";
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(w->Load(cargo_of_objects("Hidden " + std::to_string(i))));
+        pump_messages();
+        ASSERT_EQ(counts(), loaded) << "load " << i;
+    }
+    // A load that puts something else there ends what the last one left.
+    ASSERT_TRUE(w->Load(ents({ent("Cargo", rec('N', "1"))})));
+    pump_messages();
+    EXPECT_EQ(counts(), empty);
+    // And the window's end ends what a load left there.
+    ASSERT_TRUE(w->Load(cargo_of_objects("Last")));
+    pump_messages();
+    pf::destroy_window(w->hWnd);
+    pump_messages();
+    program_menu->End();
+    EXPECT_EQ(counts(), start);
+}
+
+TEST_F(Persist, WindowsInsideARecordNeverBecomeTheDefaultParent) {
+    auto main = window();
+    ASSERT_EQ(GETWNDDEFAULT(), main);
+    ASSERT_TRUE(main->Load(cargo_of_objects("Inner")));
+    EXPECT_EQ(GETWNDDEFAULT(), main);
+    ASSERT_TRUE(AREAD(ents({obj("TWINDOW", {})})));
+    EXPECT_EQ(GETWNDDEFAULT(), main);
+    // The object a record describes at its top does, as a window made by New.
+    const std::string top = obj("TWINDOW", {ent("Cargo", arr({obj("TWINDOW", {})}))});
+    auto made = std::dynamic_pointer_cast<TWindow>(OREAD(top.substr(3)));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(GETWNDDEFAULT(), made);
+}
+
+TEST_F(Persist, ARecordMakesABoundedNumberOfObjects) {
+    auto w = window();
+    w->Cargo = "kept";
+    const Counts before = counts();
+    std::vector<std::string> windows(kRecordMaxWindows + 1, obj("TWINDOW", {}));
+    EXPECT_FALSE(w->Load(ents({ent("Cargo", arr(windows))})));
+    EXPECT_FALSE(AREAD(ents(windows)));
+    std::vector<std::string> items(kRecordMaxObjects + 1, obj("TMENUITEM", {}));
+    EXPECT_FALSE(w->Load(ents({ent("Cargo", arr(items))})));
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(w->Cargo, Value("kept"));
+    windows.pop_back();
+    EXPECT_TRUE(w->Load(ents({ent("Cargo", arr(windows))})));
+    EXPECT_EQ(counts().windows, before.windows + kRecordMaxWindows);
+}
+
+TEST_F(Persist, ObjectsAPropertyDoesNotTakeAreEnded) {
+    auto w = window();
+    auto list = std::make_shared<TListBox>();
+    list->New(10, 10, {}, w, 100, 80);
+    const Counts before = counts();
+    ASSERT_TRUE(list->Load(
+        ents({ent("aItems", arr({rec('C', "a"), obj("TMENU", {}),
+                                 obj("TBRUSH", {ent("nRGBColor", rec('N', "77"))})}))})));
+    EXPECT_EQ(list->aItems, (std::vector<std::string>{"a", "TMENU", "TBRUSH"}));
+    EXPECT_EQ(counts(), before);
+}
+
+// ---- loaded geometry ----------------------------------------------------------------------------
+
+TEST_F(Persist, LoadedPositionsAndSizesStayWithinTheWindowSystemsRange) {
+    auto w = window();
+    const auto before = w->Save();
+    const struct {
+        const char* name;
+        const char* value;
+        bool taken;
+    } cases[] = {
+        {"nTop", "-2147483648", false}, {"nTop", "-32769", false}, {"nLeft", "32768", false},
+        {"nWidth", "-5", false},        {"nHeight", "-1", false},  {"nWidth", "32768", false},
+        {"nHeight", "1e9", false},      {"nTop", "-32768", true},  {"nLeft", "32767", true},
+        {"nWidth", "32767", true},      {"nHeight", "0", true},
+    };
+    for (const auto& c : cases) {
+        const bool taken = w->Load(ents({ent(c.name, rec('N', c.value))}));
+        EXPECT_EQ(taken, c.taken) << c.name << " " << c.value;
+        if (!taken) {
+            EXPECT_EQ(w->Save(), before) << c.name << " " << c.value;
+        }
+    }
+    EXPECT_EQ(w->nTop, -32768);
+    EXPECT_EQ(w->nLeft, 32767);
+    EXPECT_EQ(w->nWidth(), 32767);
+    EXPECT_EQ(w->nHeight(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the window classes ------------------------------------------------------------------------
+
+TEST_F(Persist, EveryWindowClassOfTheFrameworkIsKnownByItsName) {
+    const auto names = KvClassNames();
+    for (const char* c : {"TWINDOW", "TCONTROL", "TDIALOG", "TMSGBAR", "TBITMAP", "TSCROLLBAR",
+                          "TBUTTON", "TLISTBOX", "TFOLDEREX", "TSAY", "TICONCTRL", "TMULTIGET"})
+        EXPECT_NE(std::find(names.begin(), names.end(), c), names.end()) << c;
+}
+
+TEST_F(Persist, BitmapAndScrollBarControlsKeepTheirOwnProperties) {
+    auto w = window();
+    korvel_test::Header h;
+    h.width = 2;
+    const korvel_test::Bytes bmp =
+        korvel_test::bmp_file(korvel_test::header_bytes(h), korvel_test::Bytes(8, 0x40));
+    const std::string file = path("two.bmp");
+    write(file, std::string(bmp.begin(), bmp.end()));
+
+    auto b = std::make_shared<TBitmap>();
+    b->New(1, 2, 50, 40, std::nullopt, file, true, w, {}, {}, false, true, nullptr, false, {},
+           true);
+    b->Zoom(3);
+    const auto picture = b->Save();
+    ASSERT_TRUE(picture);
+    for (const char* name : {"cBmpFile", "lStretch", "nZoom", "nTop", "nLeft"})
+        EXPECT_NE(picture->find(name), std::string::npos) << name;
+    auto c = std::make_shared<TBitmap>();
+    c->New(0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true, w);
+    ASSERT_TRUE(c->Load(entries_of(*picture)));
+    EXPECT_EQ(c->cBmpFile, file);
+    EXPECT_NE(c->hBitmap, 0u);
+    EXPECT_TRUE(c->lStretch);
+    EXPECT_EQ(c->nZoom, 3);
+    EXPECT_EQ(c->nTop, 1);
+    EXPECT_EQ(c->nLeft, 2);
+    EXPECT_EQ(c->TWindow::nWidth(), 50);
+    EXPECT_EQ(c->TWindow::nHeight(), 40);
+    EXPECT_EQ(c->Save(), picture);
+    EXPECT_FALSE(c->Load(ents({ent("nZoom", rec('N', "0"))})));
+    EXPECT_FALSE(c->Load(ents({ent("lStretch", rec('N', "1"))})));
+
+    auto sb = std::make_shared<TScrollBar>();
+    sb->New(5, 6, -10, 90, 7, false, w, 120, 17, {}, {}, {}, {}, {}, true);
+    const auto bar = sb->Save();
+    ASSERT_TRUE(bar);
+    for (const char* name : {"nMin", "nMax", "nPgStep", "nOrientation"})
+        EXPECT_NE(bar->find(name), std::string::npos) << name;
+    auto v = std::make_shared<TScrollBar>();
+    v->New(0, 0, std::nullopt, std::nullopt, std::nullopt, std::nullopt, w);
+    ASSERT_TRUE(v->Load(entries_of(*bar)));
+    EXPECT_EQ(v->GetRange(), (std::array<int, 2>{-10, 90}));
+    EXPECT_EQ(v->nPgStep, 7);
+    EXPECT_EQ(v->nOrientation(), 2);
+    EXPECT_EQ(v->Save(), bar);
+    for (const auto& bad : {ent("nPgStep", rec('N', "0")), ent("nOrientation", rec('N', "3"))})
+        EXPECT_FALSE(v->Load(ents({bad})));
+}
+
+TEST_F(Persist, FreshControlsSaveOnlyWhatDiffersFromTheirClass) {
+    auto w = window();
+    auto font = TFont::New("DejaVu Sans", 0, -15);
+    w->SetFont(font);
+    font->End();
+    auto button = std::make_shared<TButton>();
+    button->New(std::nullopt, std::nullopt, std::nullopt, w);
+    auto bar = std::make_shared<TScrollBar>();
+    bar->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, w);
+    auto picture = std::make_shared<TBitmap>();
+    picture->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                 false, w);
+    const struct {
+        const char* cls;
+        TWindow* control;
+    } cases[] = {{"TBUTTON", button.get()}, {"TSCROLLBAR", bar.get()}, {"TBITMAP", picture.get()}};
+    for (const auto& c : cases) {
+        const auto record = c.control->Save();
+        ASSERT_TRUE(record) << c.cls;
+        EXPECT_EQ(*record, obj(c.cls, {})) << c.cls;
+    }
+    button->l3D(true);
+    bar->SetRange(0, 50);
+    EXPECT_EQ(*button->Save(), obj("TBUTTON", {ent("l3D", rec('L', ".T."))}));
+    EXPECT_EQ(*bar->Save(), obj("TSCROLLBAR", {ent("nMax", rec('N', "50"))}));
 }
 
 } // namespace

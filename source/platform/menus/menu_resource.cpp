@@ -4,13 +4,12 @@
 
 #include "platform/dib.h"
 #include "platform/menu.h"
+#include "platform/read_file.h"
 #include "platform/window_system.h"
 
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
@@ -219,11 +218,8 @@ std::optional<std::string> read_resource_file(const std::string& directory,
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
         if (upper(p.extension().string()) != ".MENU" || upper(p.stem().string()) != stem) continue;
-        const std::uintmax_t size = fs::file_size(p, ec);
-        if (ec || size > kMenuResourceMaxSize) return std::nullopt;
-        std::ifstream in(p, std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!it->is_regular_file(ec)) return std::nullopt;
+        return read_file_bounded(p.string(), kMenuResourceMaxSize);
     }
     return std::nullopt;
 }
