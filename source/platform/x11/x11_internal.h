@@ -8,6 +8,7 @@
 #include "platform/gfx/region.h"
 #include "platform/gfx/surface.h"
 #include "platform/messages.h"
+#include "platform/session.h"
 #include "platform/wm_internal.h"
 #include "platform/x11/x11_keyboard.h"
 
@@ -70,15 +71,15 @@ inline int on_x_error(Display* display, XErrorEvent* e) {
         ++g_errors_reported;
         char text[160] = {};
         XGetErrorText(display, e->error_code, text, sizeof text - 1);
-        std::fprintf(stderr, "korvel: X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                     e->request_code, e->minor_code, e->resourceid);
+        std::fprintf(stderr, "%s: X error: %s (request %d.%d, resource 0x%lx)\n",
+                     program_name().c_str(), text, e->request_code, e->minor_code, e->resourceid);
     }
     return 0;
 }
 
 inline int on_x_io_error(Display* display) {
-    std::fprintf(stderr, "korvel: lost the connection to the X display \"%s\"; the program ends\n",
-                 display ? DisplayString(display) : "");
+    std::fprintf(stderr, "%s: lost the connection to the X display \"%s\"; the program ends\n",
+                 program_name().c_str(), display ? DisplayString(display) : "");
     std::fflush(stderr);
     std::_Exit(1);
 }
