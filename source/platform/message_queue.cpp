@@ -161,8 +161,13 @@ void starved() {
 
 } // namespace
 
-std::optional<std::uint64_t> next_timer_due() {
-    return next_timer_deadline();
+std::optional<std::uint64_t> next_timer_due(std::uint64_t after) {
+    std::optional<std::uint64_t> d;
+    for (const Timer& t : sys().timers)
+        if (t.due > after && (!d || t.due < *d)) d = t.due;
+    const std::optional<std::uint64_t> h = hover_deadline();
+    if (h && *h > after && (!d || *h < *d)) d = h;
+    return d;
 }
 
 LResult send_message(Handle h, Msg message, WParam wparam, LParam lparam) {

@@ -58,9 +58,9 @@ void advance_clock(std::uint64_t ms);
 // input or post messages; returning false means it has nothing to give now (headless, the clock
 // then jumps to the next timer).
 void set_idle_handler(std::function<bool()> handler);
-// The moment on the platform's clock (`tick_count`) at which the next timer, or the next pointer
-// hover, falls due; nothing when none is pending.
-std::optional<std::uint64_t> next_timer_due();
+// The first moment after `after` on the platform's clock (`tick_count`) at which a timer, or the
+// pointer's hover, falls due; nothing when none does.
+std::optional<std::uint64_t> next_timer_due(std::uint64_t after);
 
 // The program's name as its messages on stderr begin ("name: ..."): the name given here, else
 // the name the program was started by.

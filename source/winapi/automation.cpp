@@ -262,12 +262,11 @@ std::optional<KvRunOptions> StartRun(const std::vector<std::string>& args, const
     KvReplayHooks hooks;
     hooks.bOnError = [](const std::string& cWhy) { KvRunFail(1, cWhy); };
     if (!o->cReplay.empty()) {
-        hooks.cScript = o->cReplay;
         if (o->lSnapshotGiven) {
             hooks.bOnEnd = write_snapshot;
             g_picture_due = snapshot;
         }
-        KvStartReplay(std::move(steps), std::move(hooks));
+        KvStartReplay(std::move(steps), std::move(hooks), o->cReplay);
     } else if (o->lSession && plan.eSession == KvRunPlan::Session::Snapshot) {
         // The first frame as a picture, then a close request as a user would give it.
         hooks.bOnEnd = write_snapshot;

@@ -107,6 +107,7 @@ bool is_pointer(KvReplayStep::Kind k) {
 struct Player {
     std::vector<KvReplayStep> steps;
     KvReplayHooks hooks;
+    std::string script; // the script's name in messages
     std::size_t next = 0;
     bool ended = false;
     bool failed = false;
@@ -126,7 +127,7 @@ struct Player {
     void end_of_script();
     void fail(const std::string& why);
     // "steps.txt: " (or nothing when the script has no name).
-    std::string prefix() const { return hooks.cScript.empty() ? "" : hooks.cScript + ": "; }
+    std::string prefix() const { return script.empty() ? "" : script + ": "; }
 };
 
 // The player of the last replay started; asked what was left undone once the program ended.
@@ -243,8 +244,9 @@ void Player::fail(const std::string& why) {
 // over.
 bool Player::wait_virtually() {
     const std::uint64_t now = platform::tick_count();
-    const std::optional<std::uint64_t> due = platform::next_timer_due();
-    if (due && *due > now && *due <= *virtual_until) {
+    // A timer already due that this loop does not take (a modal loop's filter) holds nothing up.
+    const std::optional<std::uint64_t> due = platform::next_timer_due(now);
+    if (due && *due <= *virtual_until) {
         KvAdvanceClock(*due - now);
         return true;
     }
@@ -391,10 +393,11 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
     return steps;
 }
 
-void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks) {
+void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks, std::string cScript) {
     auto player = std::make_shared<Player>();
     player->steps = std::move(aSteps);
     player->hooks = std::move(hooks);
+    player->script = std::move(cScript);
     last_player() = player;
     KvSetIdleHandler([player] { return player->idle(); });
 }
@@ -402,6 +405,8 @@ void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks) {
 std::string KvReplayLeftUndone() {
     const std::shared_ptr<Player>& p = last_player();
     if (!p || p->failed || p->next >= p->steps.size()) return {};
+    // The script's own `close` ended the program: what follows it was never meant to run on.
+    if (p->next > 0 && p->steps[p->next - 1].kind == KvReplayStep::Kind::Close) return {};
     const KvReplayStep& step = p->steps[p->next];
     return p->prefix() + "the program ended before line " + std::to_string(step.nLine) +
            " ran: " + step.cText;

@@ -80,15 +80,17 @@ std::optional<std::vector<int>> KvKeyCodes(std::string_view cName);
 // On the headless clock a `wait` runs every timer expiry inside its interval, one after the
 // other in the order they fall due, each handled before the clock moves on.
 struct KvReplayHooks {
-    std::string cScript; // names the script in messages ("steps.txt: line 3: ..."); may be empty
     std::function<void()> bOnEnd;
     std::function<void(const std::string&)> bOnError;
 };
-void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks = {});
+// `cScript` names the script in messages ("steps.txt: line 3: ..."); it may be empty.
+void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks = {},
+                   std::string cScript = {});
 
 // After the program has ended: what the last replay left undone, as a message naming the first
 // step that did not run ("steps.txt: the program ended before line 4 ran: click 10 20"); empty
-// when every step ran (or a step failed, which was reported then).
+// when every step ran, when the script's own `close` ended the program, or when a step failed
+// (which was reported then).
 std::string KvReplayLeftUndone();
 
 } // namespace korvel
