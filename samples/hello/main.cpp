@@ -32,7 +32,7 @@ static void MAIN(const KvRunOptions& o) {
     KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
     const std::vector<std::string>* settings_option = o.Values("--settings");
     const std::string settings = settings_option ? settings_option->front() : default_settings();
-    const std::vector<std::string>* move = o.Values("--move");
+    const std::vector<int>* move = o.Numbers("--move");
 
     auto oWnd = std::make_shared<TWindow>();
     oWnd->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Korvel - Hello");
@@ -47,8 +47,7 @@ static void MAIN(const KvRunOptions& o) {
     const int nWidth = oIni->Get("Window", "Width", oWnd->nWidth()).AsInt();
     const int nHeight = oIni->Get("Window", "Height", oWnd->nHeight()).AsInt();
     if (move)
-        oWnd->Move(std::atoi((*move)[0].c_str()), std::atoi((*move)[1].c_str()),
-                   std::atoi((*move)[2].c_str()), std::atoi((*move)[3].c_str()));
+        oWnd->Move((*move)[0], (*move)[1], (*move)[2], (*move)[3]);
     else if (nWidth > 0 && nHeight > 0)
         oWnd->Move(nTop, nLeft, nWidth, nHeight);
     oWnd->bValid = [oIni](TWindow& self) {
@@ -72,6 +71,7 @@ int main(int argc, char** argv) {
     KvRunPlan plan;
     plan.cProgram = "hello";
     plan.cSnapshot = "hello.png";
-    plan.aValueOptions = {{"--settings", 1}, {"--move", 4}};
+    plan.aValueOptions = {{"--settings", 1}};
+    plan.aNumberOptions = {{"--move", 4}};
     return KvRunProgram(argc, argv, plan, MAIN);
 }

@@ -625,9 +625,8 @@ void MAIN(const KvRunOptions& o) {
         return Value{};
     };
     restore_settings();
-    if (const auto* move = o.Values("--move"))
-        g.oWnd->Move(std::atoi((*move)[0].c_str()), std::atoi((*move)[1].c_str()),
-                     std::atoi((*move)[2].c_str()), std::atoi((*move)[3].c_str()));
+    if (const auto* move = o.Numbers("--move"))
+        g.oWnd->Move((*move)[0], (*move)[1], (*move)[2], (*move)[3]);
     g.lChanged = false;
 
     g.oWnd->Activate(std::nullopt, {}, {}, {}, g.oWnd->bResized);
@@ -652,7 +651,8 @@ int main(int argc, char** argv) {
     KvRunPlan plan;
     plan.cProgram = "workbench";
     plan.cSnapshot = "workbench.png";
-    plan.aValueOptions = {{"--settings", 1}, {"--layout", 1}, {"--move", 4}};
+    plan.aValueOptions = {{"--settings", 1}, {"--layout", 1}};
+    plan.aNumberOptions = {{"--move", 4}};
     const int code = KvRunProgram(argc, argv, plan, MAIN);
     report();
     g = Workbench{};

@@ -51,7 +51,7 @@ void quit_program() {
 
 void default_viewer(const std::string& path) {
     if (!pf::interactive()) {
-        std::fprintf(stderr, "korvel: the error log is %s\n", path.c_str());
+        std::fprintf(stderr, "%s: the error log is %s\n", pf::program_name().c_str(), path.c_str());
         return;
     }
     // The desktop's viewer, in a grandchild so that nothing is left to wait for.
@@ -221,7 +221,7 @@ Value ERRORDIALOG(const ErrorRecord& err) {
     std::string path = (std::filesystem::current_path(ec) / kErrorLogName).string();
     if (ec) path = kErrorLogName;
     const bool written = write_log(path, text);
-    std::fprintf(stderr, "korvel: %s%s\n", ERRORMESSAGE(err).c_str(),
+    std::fprintf(stderr, "%s: %s%s\n", pf::program_name().c_str(), ERRORMESSAGE(err).c_str(),
                  written ? "" : " (Error.log could not be written)");
 
     const std::optional<bool> choice = error_dialog(err, path, written);

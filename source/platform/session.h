@@ -55,8 +55,17 @@ void set_input_observer(std::function<void(const InputEvent&)> observer);
 // A wall clock ignores it.
 void advance_clock(std::uint64_t ms);
 // Headless: called when the queue is empty and the program would wait. The handler may inject
-// input or post messages; returning false means it has nothing more to do.
+// input or post messages; returning false means it has nothing to give now (headless, the clock
+// then jumps to the next timer).
 void set_idle_handler(std::function<bool()> handler);
+// The first moment after `after` on the platform's clock (`tick_count`) at which a timer, or the
+// pointer's hover, falls due; nothing when none does.
+std::optional<std::uint64_t> next_timer_due(std::uint64_t after);
+
+// The program's name as its messages on stderr begin ("name: ..."): the name given here, else
+// the name the program was started by.
+std::string program_name();
+void set_program_name(std::string name);
 
 // The whole screen as the user sees it (every visible top-level window over the desktop).
 gfx::Surface snapshot_screen();

@@ -10,10 +10,11 @@
 #include "winapi/replay.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <optional>
-#include <sstream>
 
 namespace korvel {
 
@@ -106,6 +107,21 @@ namespace {
 
 std::string g_run_program = "korvel";
 int g_run_code = 0;
+// The picture promised for the end of the run, until it has been taken (or has failed).
+std::string g_picture_due;
+
+bool takes_numbers(const KvRunPlan& plan, const std::string& option) {
+    return std::any_of(plan.aNumberOptions.begin(), plan.aNumberOptions.end(),
+                       [&](const std::pair<std::string, int>& o) { return o.first == option; });
+}
+
+std::optional<int> whole_number(const std::string& text) {
+    int n = 0;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, n);
+    if (text.empty() || ec != std::errc() || at != end) return std::nullopt;
+    return n;
+}
 
 std::string Usage(const KvRunPlan& plan) {
     std::string usage = "usage: " + plan.cProgram + " [--headless]";
@@ -115,6 +131,12 @@ std::string Usage(const KvRunPlan& plan) {
         usage += " [" + option;
         for (int k = 0; k < count; ++k)
             usage += " VALUE";
+        usage += "]";
+    }
+    for (const auto& [option, count] : plan.aNumberOptions) {
+        usage += " [" + option;
+        for (int k = 0; k < count; ++k)
+            usage += " N";
         usage += "]";
     }
     return usage + " [--snapshot FILE] [--replay FILE] [--record FILE]";
@@ -127,15 +149,28 @@ std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool own = std::find(plan.aFlags.begin(), plan.aFlags.end(), a) != plan.aFlags.end();
-        const auto with_values =
-            std::find_if(plan.aValueOptions.begin(), plan.aValueOptions.end(),
-                         [&a](const std::pair<std::string, int>& o) { return o.first == a; });
-        if (with_values != plan.aValueOptions.end() &&
-            i + static_cast<std::size_t>(with_values->second) < args.size()) {
+        const std::pair<std::string, int>* with_values = nullptr;
+        for (const auto* table : {&plan.aValueOptions, &plan.aNumberOptions})
+            for (const std::pair<std::string, int>& spec : *table)
+                if (spec.first == a) with_values = &spec;
+        if (with_values && i + static_cast<std::size_t>(with_values->second) < args.size()) {
             std::vector<std::string>& values = o.aValues[a];
             values.assign(args.begin() + static_cast<std::ptrdiff_t>(i + 1),
                           args.begin() + static_cast<std::ptrdiff_t>(i + 1 + with_values->second));
             i += static_cast<std::size_t>(with_values->second);
+            if (takes_numbers(plan, a)) {
+                std::vector<int>& numbers = o.aNumbers[a];
+                numbers.clear();
+                for (const std::string& v : values) {
+                    const std::optional<int> n = whole_number(v);
+                    if (!n) {
+                        KvRunFail(2, "'" + a + "' takes " + std::to_string(values.size()) +
+                                         " whole numbers, not '" + v + "'\n" + Usage(plan));
+                        return std::nullopt;
+                    }
+                    numbers.push_back(*n);
+                }
+            }
         } else if (a == "--headless") {
             o.lHeadless = true;
         } else if (own) {
@@ -197,6 +232,14 @@ std::optional<KvRunOptions> StartRun(const std::vector<std::string>& args, const
             return std::nullopt;
         }
     }
+    // Likewise the picture asked for.
+    auto can_write_picture = [](const std::string& cFile) {
+        std::string why;
+        if (KvCanWriteFile(cFile, &why)) return true;
+        KvRunFail(1, "cannot take the picture: " + why);
+        return false;
+    };
+    if (o->lSnapshotGiven && !can_write_picture(o->cSnapshot)) return std::nullopt;
 
     std::string why;
     if (!KvOpenDisplay(o->lHeadless ? KvDisplay::Headless : KvDisplay::Auto, &why)) {
@@ -205,19 +248,29 @@ std::optional<KvRunOptions> StartRun(const std::vector<std::string>& args, const
     }
     o->lSession = o->cReplay.empty() &&
                   (KvIsHeadless() || (!plan.cSessionFlag.empty() && o->Has(plan.cSessionFlag)));
+    if (o->lSession && !o->lSnapshotGiven && plan.eSession != KvRunPlan::Session::Program &&
+        !can_write_picture(o->cSnapshot))
+        return std::nullopt;
 
     const std::string snapshot = o->cSnapshot;
     auto write_snapshot = [snapshot] {
-        if (!KvSnapshotScreen(snapshot)) KvRunFail(1, "cannot write '" + snapshot + "'");
+        g_picture_due.clear();
+        errno = 0;
+        if (!KvSnapshotScreen(snapshot))
+            KvRunFail(1, "cannot write '" + snapshot + "': " + std::strerror(errno ? errno : EIO));
     };
     KvReplayHooks hooks;
     hooks.bOnError = [](const std::string& cWhy) { KvRunFail(1, cWhy); };
     if (!o->cReplay.empty()) {
-        if (o->lSnapshotGiven) hooks.bOnEnd = write_snapshot;
-        KvStartReplay(std::move(steps), std::move(hooks));
+        if (o->lSnapshotGiven) {
+            hooks.bOnEnd = write_snapshot;
+            g_picture_due = snapshot;
+        }
+        KvStartReplay(std::move(steps), std::move(hooks), o->cReplay);
     } else if (o->lSession && plan.eSession == KvRunPlan::Session::Snapshot) {
         // The first frame as a picture, then a close request as a user would give it.
         hooks.bOnEnd = write_snapshot;
+        g_picture_due = snapshot;
         KvStartReplay({}, std::move(hooks));
     } else if (o->lSession && plan.eSession == KvRunPlan::Session::Script && plan.bScript) {
         KvReplayError error;
@@ -245,6 +298,11 @@ const std::vector<std::string>* KvRunOptions::Values(std::string_view cOption) c
     return it == aValues.end() ? nullptr : &it->second;
 }
 
+const std::vector<int>* KvRunOptions::Numbers(std::string_view cOption) const {
+    const auto it = aNumbers.find(cOption);
+    return it == aNumbers.end() ? nullptr : &it->second;
+}
+
 void KvRunFail(int nCode, const std::string& cWhy) {
     std::fprintf(stderr, "%s: %s\n", g_run_program.c_str(), cWhy.c_str());
     g_run_code = std::max(g_run_code, nCode);
@@ -254,9 +312,17 @@ int KvRunProgram(int argc, char** argv, const KvRunPlan& plan,
                  const std::function<void(const KvRunOptions&)>& main) {
     g_run_program = plan.cProgram;
     g_run_code = 0;
+    g_picture_due.clear();
+    pf::set_program_name(plan.cProgram);
     const int code = KorvelStart(argc, argv, [&](const std::vector<std::string>& args) {
         if (std::optional<KvRunOptions> o = StartRun(args, plan)) main(*o);
     });
+    // A run that ended before its driver was done says so instead of passing for complete.
+    if (const std::string undone = KvReplayLeftUndone(); !undone.empty())
+        KvRunFail(1, undone);
+    else if (!g_picture_due.empty() && g_run_code == 0)
+        KvRunFail(1, "the program ended before the picture '" + g_picture_due + "' was taken");
+    g_picture_due.clear();
     if (std::string why; !KvFinishRecording(&why)) KvRunFail(1, "cannot record: " + why);
     return code != 0 ? code : g_run_code;
 }

@@ -59,9 +59,15 @@ namespace korvel {
 //   --snapshot FILE   the picture's file (with --replay: written when the script ends)
 //   --replay FILE     input from a script (winapi/replay.h); the program ends with the script
 //   --record FILE     the user's own input written as such a script when the program ends
-// plus options of its own: flags without a value (such as --tour) and options followed by a
-// fixed number of values (such as --settings FILE). Without --replay, a program that runs
-// headless plays its session: by default a picture of the first frame, then the end.
+// plus options of its own, declared in its `KvRunPlan`: flags without a value (such as --tour),
+// options followed by a fixed number of values (such as --settings FILE) and options followed by
+// whole numbers (such as --move TOP LEFT WIDTH HEIGHT). The usage line and the errors for a bad
+// command line come from here. Without --replay, a program that runs headless plays its
+// session: by default a picture of the first frame, then the end.
+//
+// Every file the run is asked to write (--snapshot, --record) is tried before the program
+// starts. A run whose script or session was not played to its end (the program ended by itself
+// with steps left, or before the promised picture) ends with code 1 and names what was left.
 
 struct KvRunOptions {
     bool lHeadless = false;
@@ -72,12 +78,16 @@ struct KvRunOptions {
     std::vector<std::string> aFlags; // the program's own flags that were given
     // The program's own options with values that were given (the last one of each counts).
     std::map<std::string, std::vector<std::string>, std::less<>> aValues;
+    // The same for the options that take whole numbers, read as numbers.
+    std::map<std::string, std::vector<int>, std::less<>> aNumbers;
     // The program's own session runs (headless, or a session flag given, and no --replay).
     bool lSession = false;
 
     bool Has(std::string_view cFlag) const;
     // The values given with an option of the program's own; nothing when it was not given.
     const std::vector<std::string>* Values(std::string_view cOption) const;
+    // The numbers given with one of the program's number options; nothing when not given.
+    const std::vector<int>* Numbers(std::string_view cOption) const;
 };
 
 struct KvRunPlan {
@@ -91,6 +101,9 @@ struct KvRunPlan {
     std::vector<std::string> aFlags; // the program's own flags
     // The program's own options that take values, with how many each takes.
     std::vector<std::pair<std::string, int>> aValueOptions;
+    // Its options that take whole numbers, with how many each takes (such as --move 4): a value
+    // that is no whole number is refused with the usage line.
+    std::vector<std::pair<std::string, int>> aNumberOptions;
     std::string cSessionFlag;        // one of aFlags that plays the session on a display too
     Session eSession = Session::Snapshot;
     std::function<std::string(const std::string& cSnapshot)> bScript;
@@ -98,8 +111,9 @@ struct KvRunPlan {
 
 // Runs a program under `KorvelStart`: reads the command line, opens the display, starts the
 // replay or the session, then calls `main`. Answers the exit code: 2 for a bad command line or
-// script, 1 when the display cannot be opened or a picture or the recording cannot be written (or
-// the program reported a failure through `KvRunFail`), otherwise `KorvelStart`'s code.
+// script, 1 when the display cannot be opened, a picture or the recording cannot be written, the
+// script was not played to its end or ended with the window open (or the program reported a
+// failure through `KvRunFail`), otherwise `KorvelStart`'s code.
 int KvRunProgram(int argc, char** argv, const KvRunPlan& plan,
                  const std::function<void(const KvRunOptions&)>& main);
 // Reports a failure of the running program on stderr ("program: why") and raises its exit code

@@ -1,14 +1,16 @@
 #include "winapi/replay.h"
 
+#include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/automation.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -105,18 +107,39 @@ bool is_pointer(KvReplayStep::Kind k) {
 struct Player {
     std::vector<KvReplayStep> steps;
     KvReplayHooks hooks;
+    std::string script; // the script's name in messages
     std::size_t next = 0;
     bool ended = false;
+    bool failed = false;
     bool close_sent = false;
+    bool gave_up = false;
     int escapes_left = 8;
     // On a display a `wait` lets the program run on: input, timers and paints are handled
     // until this moment.
     std::optional<std::chrono::steady_clock::time_point> wait_until;
+    // On the headless clock a `wait` ends at this tick; the timers falling due before it are
+    // run one expiry at a time.
+    std::optional<std::uint64_t> virtual_until;
 
     bool idle();
     bool run(const KvReplayStep& step, std::string* error);
-    void finish();
+    bool wait_virtually();
+    void end_of_script();
+    void fail(const std::string& why);
+    // "steps.txt: " (or nothing when the script has no name).
+    std::string prefix() const { return script.empty() ? "" : script + ": "; }
 };
+
+// The player of the last replay started; asked what was left undone once the program ended.
+std::shared_ptr<Player>& last_player() {
+    static std::shared_ptr<Player> player;
+    return player;
+}
+
+std::string write_error(const KvReplayStep& step, int err) {
+    return "line " + std::to_string(step.nLine) + ": cannot write '" + step.cFile +
+           "': " + std::strerror(err ? err : EIO);
+}
 
 void press_keys(const std::vector<int>& keys) {
     for (int vk : keys)
@@ -161,40 +184,79 @@ bool Player::run(const KvReplayStep& step, std::string* error) {
         break;
     case K::Wait:
         if (KvIsHeadless())
-            KvAdvanceClock(step.nMs);
+            virtual_until = platform::tick_count() + step.nMs;
         else
             wait_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(step.nMs);
         break;
     case K::Snapshot:
+        errno = 0;
         if (!KvSnapshotScreen(step.cFile)) {
-            *error = "line " + std::to_string(step.nLine) + ": cannot write '" + step.cFile + "'";
+            *error = write_error(step, errno);
             return false;
         }
         break;
     case K::Dump: {
-        std::ofstream out(step.cFile, std::ios::binary | std::ios::trunc);
         const std::string text = KvDumpWindows();
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
+        errno = 0;
+        std::FILE* out = std::fopen(step.cFile.c_str(), "wb");
         if (!out) {
-            *error = "line " + std::to_string(step.nLine) + ": cannot write '" + step.cFile + "'";
+            *error = write_error(step, errno);
+            return false;
+        }
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        int err = errno;
+        if (std::fclose(out) != 0 && written) err = errno;
+        if (!written || err != 0) {
+            *error = write_error(step, err);
             return false;
         }
         break;
     }
     case K::Close:
+        // The script's last word: what it leaves on screen is pictured before the window goes.
+        if (next == steps.size()) {
+            end_of_script();
+            close_sent = true;
+        }
         if (Handle h = main_window()) KvCloseRequest(h);
         break;
     }
     return true;
 }
 
-void Player::finish() {
+void Player::end_of_script() {
+    if (ended) return;
+    ended = true;
+    if (hooks.bOnEnd) hooks.bOnEnd();
+}
+
+void Player::fail(const std::string& why) {
+    failed = true;
     ended = true;
     next = steps.size();
+    virtual_until.reset();
+    wait_until.reset();
+    if (hooks.bOnError) hooks.bOnError(prefix() + why);
+}
+
+// One expiry at a time: the clock jumps to the next timer due inside the wait, the loop handles
+// it (and whatever it sets off), and only then does the clock move on. False once the wait is
+// over.
+bool Player::wait_virtually() {
+    const std::uint64_t now = platform::tick_count();
+    // A timer already due that this loop does not take (a modal loop's filter) holds nothing up.
+    const std::optional<std::uint64_t> due = platform::next_timer_due(now);
+    if (due && *due <= *virtual_until) {
+        KvAdvanceClock(*due - now);
+        return true;
+    }
+    if (*virtual_until > now) KvAdvanceClock(*virtual_until - now);
+    virtual_until.reset();
+    return false;
 }
 
 bool Player::idle() {
+    if (virtual_until && wait_virtually()) return true;
     if (wait_until) {
         const auto now = std::chrono::steady_clock::now();
         if (now < *wait_until) {
@@ -208,27 +270,33 @@ bool Player::idle() {
     if (!ended && next < steps.size()) {
         const KvReplayStep& step = steps[next++];
         std::string error;
-        if (!run(step, &error)) {
-            finish();
-            if (hooks.bOnError) hooks.bOnError(error);
-        }
+        if (!run(step, &error)) fail(error);
         // Time and pictures feed no input; the loop comes back here at once.
         return true;
     }
-    if (!ended) {
-        ended = true;
-        if (hooks.bOnEnd) hooks.bOnEnd();
-    }
+    end_of_script();
     const Handle h = main_window();
-    if (!h) return false;
+    if (!h || gave_up) return false;
     if (!close_sent) {
         close_sent = true;
         KvCloseRequest(h);
         return true;
     }
     // Still waiting with the main window open: a menu or a dialog holds the loop.
-    if (escapes_left-- <= 0) return false;
-    press_keys({0x1B});
+    if (escapes_left-- > 0) {
+        press_keys({0x1B});
+        return true;
+    }
+    // The window refuses to close and nothing more will come: end the run as a failure rather
+    // than leave the program waiting (headless, its timers alone would keep it going forever).
+    gave_up = true;
+    if (!failed) {
+        failed = true;
+        if (hooks.bOnError)
+            hooks.bOnError(prefix() + (steps.empty() ? "the session" : "the script") +
+                           " ended with the window open: it did not close when asked");
+    }
+    platform::post_quit_message(1);
     return true;
 }
 
@@ -280,6 +348,14 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
         }
         KvReplayStep step;
         step.nLine = line_no;
+        {
+            std::string_view text = line;
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+                text.remove_prefix(1);
+            while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+                text.remove_suffix(1);
+            step.cText = std::string(text);
+        }
         bool known = false;
         for (const CommandName& c : kCommands)
             if (w[0] == c.name) {
@@ -317,11 +393,23 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
     return steps;
 }
 
-void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks) {
+void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks, std::string cScript) {
     auto player = std::make_shared<Player>();
     player->steps = std::move(aSteps);
     player->hooks = std::move(hooks);
+    player->script = std::move(cScript);
+    last_player() = player;
     KvSetIdleHandler([player] { return player->idle(); });
+}
+
+std::string KvReplayLeftUndone() {
+    const std::shared_ptr<Player>& p = last_player();
+    if (!p || p->failed || p->next >= p->steps.size()) return {};
+    // The script's own `close` ended the program: what follows it was never meant to run on.
+    if (p->next > 0 && p->steps[p->next - 1].kind == KvReplayStep::Kind::Close) return {};
+    const KvReplayStep& step = p->steps[p->next];
+    return p->prefix() + "the program ended before line " + std::to_string(step.nLine) +
+           " ran: " + step.cText;
 }
 
 } // namespace korvel

@@ -53,6 +53,7 @@ struct KvReplayStep {
     std::vector<int> aKeys; // modifiers first, the key last (virtual-key codes)
     std::uint64_t nMs = 0;
     std::string cFile;
+    std::string cText; // the command as written, without its comment
 };
 
 struct KvReplayError {
@@ -68,14 +69,28 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
 std::optional<std::vector<int>> KvKeyCodes(std::string_view cName);
 
 // Plays the steps while the program waits for input. When the last step has run, `bOnEnd` is
-// called once (it may write a final picture); then a close request goes to the main window and,
-// as long as the program still waits with its main window open, Escape is pressed to leave any
-// menu or dialog still open. A step that fails (a file that cannot be written) stops the replay:
-// `bOnError` receives the message and the main window is asked to close.
+// called once (it may write a final picture); a closing last step (`close`) has it called
+// before the close request goes out, so the picture shows the program as the script left it.
+// Then a close request goes to the main window and, as long as the program still waits with
+// its main window open, Escape is pressed to leave any menu or dialog still open; a window that
+// still refuses ends the run: `bOnError` hears that the script ended with the window open and
+// the message loop is asked to quit. A step that fails (a file that cannot be written) stops
+// the replay: `bOnError` receives the message and the main window is asked to close.
+//
+// On the headless clock a `wait` runs every timer expiry inside its interval, one after the
+// other in the order they fall due, each handled before the clock moves on.
 struct KvReplayHooks {
     std::function<void()> bOnEnd;
     std::function<void(const std::string&)> bOnError;
 };
-void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks = {});
+// `cScript` names the script in messages ("steps.txt: line 3: ..."); it may be empty.
+void KvStartReplay(std::vector<KvReplayStep> aSteps, KvReplayHooks hooks = {},
+                   std::string cScript = {});
+
+// After the program has ended: what the last replay left undone, as a message naming the first
+// step that did not run ("steps.txt: the program ended before line 4 ran: click 10 20"); empty
+// when every step ran, when the script's own `close` ended the program, or when a step failed
+// (which was reported then).
+std::string KvReplayLeftUndone();
 
 } // namespace korvel

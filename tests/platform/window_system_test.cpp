@@ -411,6 +411,42 @@ TEST_F(WindowSystem, FocusMovesWithKillThenSetFocus) {
     EXPECT_EQ(get_focus(), top);
 }
 
+TEST_F(WindowSystem, FramesAreMovedAndSizedWithTheMouseWithinTheirLimits) {
+    // Input goes where the pointer is when it is given, so the drag's loop is fed one event at a
+    // time once it waits, as a user's hand would.
+    auto drag = [this](Point from, Point to) {
+        int step = 0;
+        set_idle_handler([&] {
+            if (step == 0) inject_pointer_move({(from.x + to.x) / 2, (from.y + to.y) / 2});
+            if (step == 1) inject_button(MouseButton::Left, ButtonAction::Release, to);
+            return step++ < 2;
+        });
+        inject_button(MouseButton::Left, ButtonAction::Press, from);
+        pump();
+        set_idle_handler(nullptr);
+    };
+    Handle top = make(style::overlapped_window | style::visible, 0, {100, 100, 400, 300});
+    pump();
+    const Rect r = window_rect(top);
+    drag({r.left + 60, r.top + 10}, {r.left + 90, r.top + 30}); // the caption
+    EXPECT_EQ(window_rect(top), r.translated(30, 20));
+    // The lower right corner, then the left border far past the right one: the window keeps its
+    // least width (112) and its right edge.
+    const Rect m = window_rect(top);
+    drag({m.right - 1, m.bottom - 1}, {m.right + 39, m.bottom + 9});
+    EXPECT_EQ(window_rect(top), (Rect{m.left, m.top, m.right + 40, m.bottom + 10}));
+    drag({m.left + 1, m.top + 100}, {m.right + 300, m.top + 100});
+    EXPECT_EQ(window_rect(top), (Rect{m.right + 40 - 112, m.top, m.right + 40, m.bottom + 10}));
+    // A captioned child moves inside its parent's client area.
+    Handle child = make(style::child | style::caption | style::thick_frame | style::visible, top,
+                        {10, 10, 110, 90});
+    pump();
+    const Rect c = window_rect(child);
+    drag({c.left + 30, c.top + 10}, {c.left + 35, c.top + 17});
+    EXPECT_EQ(window_rect_in_parent(child), (Rect{15, 17, 115, 97}));
+    EXPECT_EQ(get_capture(), 0u);
+}
+
 TEST_F(WindowSystem, SizeLimitsAnswerTheSizeLimitMessage) {
     Handle w = make(style::overlapped_window, 0, {0, 0, 50, 20});
     // The default limits keep a captioned window at least 112 x 27.

@@ -15,7 +15,7 @@ set(LAYOUT_ARGS --layout "${LAYOUT}")
 
 # Runs workbench headless on the script text, with the scenario's settings file, LAYOUT_ARGS and
 # any further arguments; fails unless it ends with `expected_code`. Its standard output is left
-# in `run_output`.
+# in `run_output`, its standard error in `run_error`.
 function(run_workbench name script expected_code)
     file(WRITE "${WORKDIR}/${name}.txt" "${script}")
     execute_process(
@@ -30,6 +30,7 @@ function(run_workbench name script expected_code)
         message(FATAL_ERROR "${name}: the script did not end the program:\n${err}")
     endif()
     set(run_output "${out}" PARENT_SCOPE)
+    set(run_error "${err}" PARENT_SCOPE)
 endfunction()
 
 # Fails unless the text holds every one of the further arguments.

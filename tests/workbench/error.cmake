@@ -15,6 +15,8 @@ key F               # the second run goes through
 expect_file(after_default.txt "text=\"Korvel - Workbench\"")
 expect_text("the report" "${run_output}" "fail-calls 2 fail-done 1")
 expect_file(Error.log "failed on purpose")
+# The error named on stderr by the program's name.
+expect_text("standard error" "${run_error}" "workbench: Error C++/0  The workbench failed on purpose")
 
 file(REMOVE "${WORKDIR}/Error.log" "${SETTINGS}")
 run_workbench(quit [=[

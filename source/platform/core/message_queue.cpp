@@ -152,12 +152,23 @@ bool wait_for_event() {
 void starved() {
     // Headless and nothing left to wait for: no input can ever come. End the loop instead of
     // hanging, and say so.
-    std::fprintf(stderr, "korvel: no input can arrive any more (headless, no timer, no script); "
-                         "ending the message loop\n");
+    std::fprintf(stderr,
+                 "%s: no input can arrive any more (headless, no timer, no script); ending the "
+                 "message loop\n",
+                 program_name().c_str());
     post_quit_message(0);
 }
 
 } // namespace
+
+std::optional<std::uint64_t> next_timer_due(std::uint64_t after) {
+    std::optional<std::uint64_t> d;
+    for (const Timer& t : sys().timers)
+        if (t.due > after && (!d || t.due < *d)) d = t.due;
+    const std::optional<std::uint64_t> h = hover_deadline();
+    if (h && *h > after && (!d || *h < *d)) d = h;
+    return d;
+}
 
 LResult send_message(Handle h, Msg message, WParam wparam, LParam lparam) {
     if (h == hwnd_broadcast || h == 0xFFFFFFFF) {

@@ -7,6 +7,7 @@
 #include "platform/core/core_internal.h"
 #include "platform/dialogs/dialogs_internal.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,11 @@ namespace korvel::platform {
 using namespace detail;
 
 namespace {
+
+std::string& given_program_name() {
+    static std::string name;
+    return name;
+}
 
 std::unique_ptr<System>& system_slot() {
     static std::unique_ptr<System> s;
@@ -37,7 +43,8 @@ System& sys() {
     if (!s) {
         std::string why;
         if (!initialize({}, &why)) {
-            std::fprintf(stderr, "korvel: cannot start the windowing system: %s\n", why.c_str());
+            std::fprintf(stderr, "%s: cannot start the windowing system: %s\n",
+                         program_name().c_str(), why.c_str());
             // Fall back to a headless session so that callers never see a missing system.
             SessionOptions o;
             o.backend = BackendKind::Headless;
@@ -214,6 +221,17 @@ void advance_clock(std::uint64_t ms) {
 
 void set_idle_handler(std::function<bool()> handler) {
     sys().idle_handler = std::move(handler);
+}
+
+std::string program_name() {
+    if (!given_program_name().empty()) return given_program_name();
+    // The C library keeps the base name of argv[0].
+    const char* started_as = program_invocation_short_name;
+    return started_as && *started_as ? started_as : "korvel";
+}
+
+void set_program_name(std::string name) {
+    given_program_name() = std::move(name);
 }
 
 void set_input_observer(std::function<void(const InputEvent&)> observer) {

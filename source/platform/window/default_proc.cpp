@@ -88,6 +88,88 @@ Handle window_icon(const Window& w, bool big) {
     return 0;
 }
 
+bool is_pointer_message(Msg m) {
+    return (m >= msg::mouse_first && m <= msg::mouse_last) ||
+           (m >= msg::nc_mouse_move && m <= msg::nc_rbutton_up);
+}
+
+// The new outer rectangle when the pointer has moved by (dx, dy) from where the drag began:
+// the whole window for a move, else the edges the grip holds. An edge that would make the
+// window smaller or larger than its limits stops there; the opposite edge never moves.
+Rect dragged_rect(const Rect& start, int grip, int dx, int dy, Size least, Size most) {
+    if (grip == hit::caption) return start.translated(dx, dy);
+    const bool l = grip == hit::left || grip == hit::top_left || grip == hit::bottom_left;
+    const bool r = grip == hit::right || grip == hit::top_right || grip == hit::bottom_right;
+    const bool t = grip == hit::top || grip == hit::top_left || grip == hit::top_right;
+    const bool b = grip == hit::bottom || grip == hit::bottom_left || grip == hit::bottom_right;
+    auto limit = [](int v, int lo, int hi) { return std::clamp(v, lo, std::max(lo, hi)); };
+    Rect n = start;
+    const int max_w = most.width > 0 ? most.width : 1 << 15;
+    const int max_h = most.height > 0 ? most.height : 1 << 15;
+    if (l) n.left = start.right - limit(start.width() - dx, least.width, max_w);
+    if (r) n.right = start.left + limit(start.width() + dx, least.width, max_w);
+    if (t) n.top = start.bottom - limit(start.height() - dy, least.height, max_h);
+    if (b) n.bottom = start.top + limit(start.height() + dy, least.height, max_h);
+    return n;
+}
+
+// The move and size loop of a frame the platform draws itself: the pointer drags the caption
+// or a border until the left button comes up; Escape puts the window back where it was.
+void drag_frame(Handle h, int grip, Point pressed) {
+    if (!is_window(h)) return;
+    const Rect start = window_rect_in_parent(h);
+    Size least{1, 1}, most{0, 0};
+    if (const std::optional<MinMaxInfo> limits = window_size_limits(h)) {
+        least = {std::max(1, limits->min_track.x), std::max(1, limits->min_track.y)};
+        most = {limits->max_track.x, limits->max_track.y};
+    }
+    auto place = [h](const Rect& r) {
+        set_window_pos(h, 0, r.left, r.top, r.width(), r.height(),
+                       swp::no_zorder | swp::no_activate);
+    };
+    set_capture(h);
+    Message m;
+    for (bool done = false; !done;) {
+        if (!is_window(h) || get_capture() != h) break;
+        if (!get_message(&m)) {
+            // A quit request ends the drag; the caller's loop must still see it.
+            post_quit_message(static_cast<int>(m.wparam));
+            break;
+        }
+        switch (m.message) {
+        case msg::mouse_move:
+        case msg::nc_mouse_move:
+            place(dragged_rect(start, grip, m.pt.x - pressed.x, m.pt.y - pressed.y, least, most));
+            break;
+        case msg::lbutton_up:
+        case msg::nc_lbutton_up:
+            place(dragged_rect(start, grip, m.pt.x - pressed.x, m.pt.y - pressed.y, least, most));
+            done = true;
+            break;
+        case msg::key_down:
+        case msg::sys_key_down:
+            if (m.wparam == static_cast<WParam>(vk::escape)) {
+                place(start);
+                done = true;
+                break;
+            }
+            translate_message(m);
+            dispatch_message(m);
+            break;
+        default:
+            // Other buttons wait until the frame lets the pointer go.
+            if (is_pointer_message(m.message)) break;
+            dispatch_message(m);
+            break;
+        }
+    }
+    if (get_capture() == h) release_capture();
+}
+
+bool is_sizing_grip(int grip) {
+    return grip >= hit::left && grip <= hit::bottom_right;
+}
+
 // Tells the display the icon a top-level window is known by now.
 void show_icon(const Window& w) {
     System* s = sys_if_running();
@@ -172,6 +254,18 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
         case sys_command::restore:
             show_window(h, show::restore);
             return 0;
+        case sys_command::move:
+        case sys_command::size: {
+            // The low bits name the grip: the caption for a move, a border for a size.
+            const int grip = (wparam & 0xFFF0) == sys_command::move
+                                 ? hit::caption
+                                 : hit::left + static_cast<int>(wparam & 0x000F) - 1;
+            if (w->show_state != ShowState::Normal) return 0;
+            if (grip != hit::caption && (!is_sizing_grip(grip) || !(w->style & style::thick_frame)))
+                return 0;
+            drag_frame(h, grip, point_of(lparam));
+            return 0;
+        }
         default:
             return 0;
         }
@@ -192,6 +286,15 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
     case msg::nc_lbutton_down:
         if (static_cast<int>(wparam) == hit::vscroll || static_cast<int>(wparam) == hit::hscroll) {
             track_window_scroll_bar(h, static_cast<int>(wparam), point_of(lparam));
+            return 0;
+        }
+        if (static_cast<int>(wparam) == hit::caption) {
+            send_message(h, msg::sys_command, sys_command::move | hit::caption, lparam);
+            return 0;
+        }
+        if (is_sizing_grip(static_cast<int>(wparam)) && (w->style & style::thick_frame)) {
+            send_message(h, msg::sys_command,
+                         sys_command::size | static_cast<WParam>(wparam - hit::left + 1), lparam);
             return 0;
         }
         menu_nc_button_down(h, static_cast<int>(wparam), lparam);

@@ -2,6 +2,8 @@
 // x11_internal.h).
 #include "platform/x11/x11_internal.h"
 
+#include "platform/session.h"
+
 namespace korvel::platform::x11::x11_detail {
 
 // ---- X errors ------------------------------------------------------------------------------
@@ -29,15 +31,15 @@ int on_x_error(Display* display, XErrorEvent* e) {
         ++g_errors_reported;
         char text[160] = {};
         XGetErrorText(display, e->error_code, text, sizeof text - 1);
-        std::fprintf(stderr, "korvel: X error: %s (request %d.%d, resource 0x%lx)\n", text,
-                     e->request_code, e->minor_code, e->resourceid);
+        std::fprintf(stderr, "%s: X error: %s (request %d.%d, resource 0x%lx)\n",
+                     program_name().c_str(), text, e->request_code, e->minor_code, e->resourceid);
     }
     return 0;
 }
 
 int on_x_io_error(Display* display) {
-    std::fprintf(stderr, "korvel: lost the connection to the X display \"%s\"; the program ends\n",
-                 display ? DisplayString(display) : "");
+    std::fprintf(stderr, "%s: lost the connection to the X display \"%s\"; the program ends\n",
+                 program_name().c_str(), display ? DisplayString(display) : "");
     std::fflush(stderr);
     std::_Exit(1);
 }
