@@ -11,16 +11,7 @@
 // Alt+C closes it. It then checks the answers, saves a picture taken while the modal dialog was
 // open (dialogdemo.png, or the file named after --snapshot) and ends: exit code 0 when every
 // answer arrived, 1 otherwise. --replay FILE plays a script instead of the session.
-#include "classes/button.h"
-#include "classes/dialog.h"
-#include "classes/say.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/gdiobj.h"
-#include "winapi/replay.h"
-#include "winapi/wndfunc.h"
+#include "korvel.h"
 
 #include <cstdio>
 #include <memory>
@@ -41,21 +32,33 @@ std::string g_status = "No dialog has run yet.";
 // The modal question: three buttons, each ending the dialog with its own result.
 int AskColour(const std::shared_ptr<TWindow>& oOwner) {
     auto oDlg = std::make_shared<TDialog>();
-    oDlg->New(0, 0, 0, 0, "Choose a colour", Value{}, std::nullopt, false, std::nullopt,
-              std::nullopt, std::nullopt, nullptr, oOwner, true, nullptr, nullptr, std::nullopt,
-              300, 130);
+    oDlg->New({.cCaption = "Choose a colour",
+               .oWnd = oOwner,
+               .lPixels = true,
+               .nWidth = 300,
+               .nHeight = 130});
     auto oSay = std::make_shared<TSay>();
-    oSay->New(
-        16, 16, [] { return std::string("Which colour should the window take?"); }, oDlg,
-        std::nullopt, nullptr, false, false, false, true);
+    oSay->New({.nRow = 16,
+               .nCol = 16,
+               .bText = [] { return std::string("Which colour should the window take?"); },
+               .oWnd = oDlg,
+               .lPixels = true});
     const char* aNames[] = {"&Red", "&Green", "Cancel"};
     for (int i = 0; i < 3; ++i) {
         auto oBtn = std::make_shared<TButton>();
-        oBtn->New(
-            60, 16 + i * 92, aNames[i], oDlg,
-            [i](TButton& b) { std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(kRed + i); },
-            80, 26, std::nullopt, nullptr, i == 0, true, false, std::nullopt, false, {}, {},
-            i == 2);
+        oBtn->New({.nRow = 60,
+                   .nCol = 16 + i * 92,
+                   .cCaption = aNames[i],
+                   .oWnd = oDlg,
+                   .bAction =
+                       [i](TButton& b) {
+                           std::static_pointer_cast<TDialog>(b.oWnd.lock())->End(kRed + i);
+                       },
+                   .nWidth = 80,
+                   .nHeight = 26,
+                   .lDefault = i == 0,
+                   .lPixel = true,
+                   .lCancel = i == 2});
     }
     oDlg->Activate(nullptr, nullptr, nullptr, true);
     return oDlg->nResult.IsNumber() ? static_cast<int>(oDlg->nResult.AsInt()) : 0;
@@ -64,13 +67,19 @@ int AskColour(const std::shared_ptr<TWindow>& oOwner) {
 // A modeless note that stays until it is closed (its button, Escape, or the close box).
 void OpenNote(const std::shared_ptr<TWindow>& oOwner) {
     auto oDlg = std::make_shared<TDialog>();
-    oDlg->New(40, 620, 0, 0, "A modeless note", Value{}, std::nullopt, false, std::nullopt,
-              std::nullopt, std::nullopt, nullptr, oOwner, true, nullptr, nullptr, std::nullopt,
-              260, 110);
+    oDlg->New({.nTop = 40,
+               .nLeft = 620,
+               .cCaption = "A modeless note",
+               .oWnd = oOwner,
+               .lPixels = true,
+               .nWidth = 260,
+               .nHeight = 110});
     auto oSay = std::make_shared<TSay>();
-    oSay->New(
-        16, 16, [] { return std::string("The main window still works."); }, oDlg, std::nullopt,
-        nullptr, false, false, false, true);
+    oSay->New({.nRow = 16,
+               .nCol = 16,
+               .bText = [] { return std::string("The main window still works."); },
+               .oWnd = oDlg,
+               .lPixels = true});
     auto oBtn = std::make_shared<TButton>();
     oBtn->New(
         50, 90, "&Close", oDlg,
@@ -100,20 +109,35 @@ void MAIN() {
     KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
 
     auto oWnd = std::make_shared<TWindow>();
-    oWnd->New(0, 0, 220, 520, "Korvel - Dialogs", std::nullopt, nullptr, nullptr, nullptr, nullptr,
-              std::nullopt, std::nullopt, std::nullopt, NRGB(236, 233, 216), nullptr, std::nullopt,
-              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    oWnd->New({.nTop = 0,
+               .nLeft = 0,
+               .nBottom = 220,
+               .nRight = 520,
+               .cTitle = "Korvel - Dialogs",
+               .nClrBack = NRGB(236, 233, 216),
+               .lPixel = true});
     // The form: a caption-less child dialog over the whole client area, holding the controls,
     // which paint over its background.
     const RectList client = GETCLIENTRECT(oWnd->hWnd);
     auto oForm = std::make_shared<TDialog>();
-    oForm->New(0, 0, client[2] - 1, client[3] - 1, std::nullopt, Value{}, std::nullopt, false,
-               WS_CHILD | WS_VISIBLE, std::nullopt, NRGB(236, 233, 216), nullptr, oWnd, true,
-               nullptr, nullptr, std::nullopt, 0, 0, true);
+    oForm->New({.nTop = 0,
+                .nLeft = 0,
+                .nBottom = client[2] - 1,
+                .nRight = client[3] - 1,
+                .nStyle = WS_CHILD | WS_VISIBLE,
+                .nClrBack = NRGB(236, 233, 216),
+                .oWnd = oWnd,
+                .lPixels = true,
+                .lTransparent = true});
     auto oStatus = std::make_shared<TSay>();
-    oStatus->New(
-        90, 20, [] { return g_status; }, oForm, std::nullopt, nullptr, false, false, false, true,
-        std::nullopt, std::nullopt, 460, 20, false, true);
+    oStatus->New({.nRow = 90,
+                  .nCol = 20,
+                  .bText = [] { return g_status; },
+                  .oWnd = oForm,
+                  .lPixels = true,
+                  .nWidth = 460,
+                  .nHeight = 20,
+                  .lUpdate = true});
     auto oModal = std::make_shared<TButton>();
     oModal->New(
         20, 20, "&Modal...", oForm,

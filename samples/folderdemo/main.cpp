@@ -12,13 +12,7 @@
 // cannot be read is named in one line on stderr and the tabs go without that bitmap.
 // Exit codes: 0 after a normal end, 1 when a picture or dump cannot be written or the display
 // cannot be opened, 2 for a bad command line or script.
-#include "classes/folderex.h"
-#include "classes/menu.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/replay.h"
+#include "korvel.h"
 
 #include <cstdio>
 #include <fstream>
@@ -75,11 +69,16 @@ void MAIN() {
     oWnd->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, "TFolderex - Testing -");
 
     auto oFolder = std::make_shared<TFolderEx>();
-    oFolder->New(
-        3, 3, std::nullopt, std::nullopt, nullptr, Value(ValueList{Value(aBitmaps)}), true, false,
-        Value(aPrompts), std::nullopt, {}, std::nullopt, {}, {}, {}, Value(aAlign), true,
-        std::nullopt, std::nullopt, [](TFolderEx& o, int) { return MENUTABS(o); }, false, "TOP",
-        [](TFolderEx& o, int nTab, int) { o.HideTab(nTab); });
+    oFolder->New({.nRow = 3,
+                  .nCol = 3,
+                  .aBitmaps = Value(ValueList{Value(aBitmaps)}),
+                  .lPixel = true,
+                  .aPrompts = Value(aPrompts),
+                  .aAlign = Value(aAlign),
+                  .lAdjust = true,
+                  .bPopup = [](TFolderEx& o, int) { return MENUTABS(o); },
+                  .cLayout = "TOP",
+                  .bBmpAction = [](TFolderEx& o, int nTab, int) { o.HideTab(nTab); }});
     for (int i = 1; i <= static_cast<int>(aPrompts.size()); ++i)
         oFolder->SetBrightBmp(Value(cBmpOver), i);
     if (!oFolder->aBitmaps.empty() && oFolder->aBitmaps[0].hBitmap == 0) SAYUNREAD(cBmp);

@@ -3,12 +3,7 @@
 // On a display it stays until the user closes it; headless it saves a picture of the screen
 // (folderlayouts.png, or the file named after --snapshot) and closes itself. --replay FILE
 // plays a script instead.
-#include "classes/folderex.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/gdiobj.h"
+#include "korvel.h"
 
 #include <memory>
 #include <string>
@@ -22,9 +17,13 @@ void MAIN() {
     KvScope scope("MAIN"); // the program's frame on the resource registry's call chains
 
     auto oWnd = std::make_shared<TWindow>();
-    oWnd->New(0, 0, 620, 900, "Folder layouts", std::nullopt, nullptr, nullptr, nullptr, nullptr,
-              std::nullopt, std::nullopt, std::nullopt, NRGB(236, 233, 216), nullptr, std::nullopt,
-              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    oWnd->New({.nTop = 0,
+               .nLeft = 0,
+               .nBottom = 620,
+               .nRight = 900,
+               .cTitle = "Folder layouts",
+               .nClrBack = NRGB(236, 233, 216),
+               .lPixel = true});
 
     const std::string cBmp = "..\\bitmaps\\alphabmp\\exit.bmp";
     const std::string cBmpOver = "..\\bitmaps\\alphabmp\\exit2.bmp";
@@ -34,11 +33,17 @@ void MAIN() {
     std::vector<std::shared_ptr<TFolderEx>> folders;
     for (int i = 0; i < 4; ++i) {
         auto oFolder = std::make_shared<TFolderEx>();
-        oFolder->New(10 + (i / 2) * 290, 10 + (i % 2) * 440, 430, 280, oWnd,
-                     Value(ValueList{Value(ValueList(6, Value(cBmp)))}), true, false,
-                     Value(aPrompts), std::nullopt, {}, std::nullopt, {}, {}, {},
-                     Value(ValueList(6, Value(1))), false, std::nullopt, std::nullopt, {}, false,
-                     aLayouts[i], [](TFolderEx& o, int nTab, int) { o.HideTab(nTab); });
+        oFolder->New({.nRow = 10 + (i / 2) * 290,
+                      .nCol = 10 + (i % 2) * 440,
+                      .nWidth = 430,
+                      .nHeight = 280,
+                      .oWnd = oWnd,
+                      .aBitmaps = Value(ValueList{Value(ValueList(6, Value(cBmp)))}),
+                      .lPixel = true,
+                      .aPrompts = Value(aPrompts),
+                      .aAlign = Value(ValueList(6, Value(1))),
+                      .cLayout = aLayouts[i],
+                      .bBmpAction = [](TFolderEx& o, int nTab, int) { o.HideTab(nTab); }});
         for (int n = 1; n <= 6; ++n)
             oFolder->SetBrightBmp(Value(cBmpOver), n);
         folders.push_back(oFolder);

@@ -6,12 +6,7 @@
 // hello.ini beside the program when it closes (--settings FILE names another file), and are
 // read from there at the next start. --move TOP LEFT WIDTH HEIGHT places the window at the
 // start, as a user's move would, for scripted runs.
-#include "classes/ini.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/gdiobj.h"
+#include "korvel.h"
 
 #include <cstdlib>
 #include <filesystem>

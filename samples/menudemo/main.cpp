@@ -4,14 +4,7 @@
 // the menu bar, the popup with the pointer), checks that every choice arrived, saves a picture of
 // the open popup (menudemo.png, or the file named after --snapshot) and closes itself.
 // --replay FILE plays a script instead of the session.
-#include "classes/menu.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/gdiobj.h"
-#include "winapi/menus.h"
-#include "winapi/wndfunc.h"
+#include "korvel.h"
 
 #include <cstdio>
 #include <deque>

@@ -3,12 +3,7 @@
 // and the clock, all refreshed by the bar's timer. Headless it clicks the envelope, rests the
 // pointer on it, turns Caps Lock on, saves a picture of the screen (msgbardemo.png, or the file
 // named after --snapshot) and closes itself. --replay FILE plays a script instead.
-#include "classes/msgbar.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/wndfunc.h"
+#include "korvel.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -76,9 +71,14 @@ static void MAIN(const KvRunOptions& o) {
     KvScope scope("MAIN");
 
     auto oWnd = std::make_shared<TWindow>();
-    oWnd->New(60, 60, 359, 579, "Korvel - Message bar", std::nullopt, nullptr, nullptr, nullptr,
-              nullptr, false, false, std::nullopt, std::nullopt, nullptr, std::nullopt,
-              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    oWnd->New({.nTop = 60,
+               .nLeft = 60,
+               .nBottom = 359,
+               .nRight = 579,
+               .cTitle = "Korvel - Message bar",
+               .lVScroll = false,
+               .lHScroll = false,
+               .lPixel = true});
 
     auto oBar = std::make_shared<TMsgBar>();
     oBar->New(oWnd, "Ready", false, true, true, true);

@@ -15,16 +15,7 @@
 // 1 when the display cannot be opened, a picture cannot be written, a tour answer was wrong, or
 // the user quit from the error dialog; 2 for a bad command line or script.
 // At the end it prints what the boxes answered, for scripts to check.
-#include "classes/button.h"
-#include "classes/say.h"
-#include "classes/window.h"
-#include "function/alert.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/gdiobj.h"
-#include "winapi/msgbox.h"
-#include "winapi/replay.h"
+#include "korvel.h"
 
 #include <cstdio>
 #include <fstream>
@@ -71,13 +62,22 @@ void FAILINGACTION() {
 
 void MAIN() {
     auto oWnd = std::make_shared<TWindow>();
-    oWnd->New(0, 0, 250, 420, "Korvel - Messages", std::nullopt, nullptr, nullptr, nullptr, nullptr,
-              std::nullopt, std::nullopt, std::nullopt, NRGB(236, 233, 216), nullptr, std::nullopt,
-              std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    oWnd->New({.nTop = 0,
+               .nLeft = 0,
+               .nBottom = 250,
+               .nRight = 420,
+               .cTitle = "Korvel - Messages",
+               .nClrBack = NRGB(236, 233, 216),
+               .lPixel = true});
     auto oStatus = std::make_shared<TSay>();
-    oStatus->New(
-        184, 20, [] { return g.status; }, oWnd, std::nullopt, nullptr, false, false, false, true,
-        std::nullopt, std::nullopt, 380, 20, false, true);
+    oStatus->New({.nRow = 184,
+                  .nCol = 20,
+                  .bText = [] { return g.status; },
+                  .oWnd = oWnd,
+                  .lPixels = true,
+                  .nWidth = 380,
+                  .nHeight = 20,
+                  .lUpdate = true});
     auto show = [oStatus](const std::string& text) {
         g.status = text;
         oStatus->SetText(text);

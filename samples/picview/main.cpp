@@ -6,13 +6,7 @@
 // Headless it zooms in twice, scrolls down a page and right a little, saves a picture of the
 // screen (picview.png, or the file named after --snapshot) and ends. --replay FILE plays a
 // script instead.
-#include "classes/bitmap.h"
-#include "classes/msgbar.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/gdiobj.h"
+#include "korvel.h"
 
 #include <cmath>
 #include <cstdint>
@@ -129,13 +123,23 @@ static void MAIN(const KvRunOptions&) {
     KvScope scope("MAIN");
 
     auto oWnd = std::make_shared<TWindow>();
-    oWnd->New(60, 60, 359, 459, "Korvel - Pictures", std::nullopt, nullptr, nullptr, nullptr,
-              nullptr, std::nullopt, std::nullopt, std::nullopt, NRGB(128, 128, 128), nullptr,
-              std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    oWnd->New({.nTop = 60,
+               .nLeft = 60,
+               .nBottom = 359,
+               .nRight = 459,
+               .cTitle = "Korvel - Pictures",
+               .nClrBack = NRGB(128, 128, 128),
+               .lPixel = true});
     const TRect client = oWnd->GetCliRect();
     auto oBmp = std::make_shared<TBitmap>();
-    oBmp->New(0, 0, client.nWidth(), client.nHeight(), std::nullopt, std::nullopt, true, oWnd, {},
-              {}, true, false, nullptr, false, {}, true);
+    oBmp->New({.nRow = 0,
+               .nCol = 0,
+               .nWidth = client.nWidth(),
+               .nHeight = client.nHeight(),
+               .lNoBorder = true,
+               .oWnd = oWnd,
+               .lScroll = true,
+               .lPixel = true});
     if (!oBmp->LoadFromString(test_card())) KvRunFail(1, "the test card cannot be read");
 
     // The bar along the bottom: the zoom as its message, a magnifier item that shows the actual

@@ -3,13 +3,7 @@
 // the focused control and the wheel all scroll. Headless it turns the wheel once, saves a
 // picture of the screen (scrolldemo.png, or the file named after --snapshot) and closes itself.
 // --replay FILE plays a script instead.
-#include "classes/scrollbar.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/gdiobj.h"
-#include "winapi/wndfunc.h"
+#include "korvel.h"
 
 #include <cstdio>
 #include <memory>
@@ -26,9 +20,14 @@ static void MAIN(const KvRunOptions& o) {
     KvScope scope("MAIN");
 
     auto oWnd = std::make_shared<TWindow>();
-    oWnd->New(40, 40, 339, 439, "Korvel - Scroll bars", std::nullopt, nullptr, nullptr, nullptr,
-              nullptr, true, false, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
-              std::nullopt, std::nullopt, std::nullopt, true);
+    oWnd->New({.nTop = 40,
+               .nLeft = 40,
+               .nBottom = 339,
+               .nRight = 439,
+               .cTitle = "Korvel - Scroll bars",
+               .lVScroll = true,
+               .lHScroll = false,
+               .lPixel = true});
     auto oVBar = std::dynamic_pointer_cast<TScrollBar>(oWnd->oVScroll);
     const int visible = oWnd->GetCliRect().nHeight() / kLineHeight - 2;
     oVBar->SetRange(0, kLines - visible);

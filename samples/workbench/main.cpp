@@ -23,25 +23,7 @@
 // At the end it prints one line of what was done, for scripts to check.
 // Exit codes: 0 after a normal end, 1 when the user quit from the error dialog (or the display or
 // a picture failed), 2 for a bad command line or script.
-#include "classes/bitmap.h"
-#include "classes/button.h"
-#include "classes/clipboard.h"
-#include "classes/folderex.h"
-#include "classes/ini.h"
-#include "classes/menu.h"
-#include "classes/msgbar.h"
-#include "classes/persist.h"
-#include "classes/say.h"
-#include "classes/scrollbar.h"
-#include "classes/timer.h"
-#include "classes/window.h"
-#include "function/resources.h"
-#include "winapi/app.h"
-#include "winapi/automation.h"
-#include "winapi/bitmaps.h"
-#include "winapi/filedlg.h"
-#include "winapi/gdiobj.h"
-#include "winapi/msgbox.h"
+#include "korvel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -537,9 +519,15 @@ void BuildPages() {
     std::shared_ptr<TWindow> picture = g.oFolder->aDialogs[kTabPicture - 1];
 
     g.oNotes = std::make_shared<TSay>();
-    g.oNotes->New(
-        16, 16, [] { return g.cNotes; }, notes, std::nullopt, nullptr, false, false, true, true,
-        std::nullopt, std::nullopt, 420, 60, false, true);
+    g.oNotes->New({.nRow = 16,
+                   .nCol = 16,
+                   .bText = [] { return g.cNotes; },
+                   .oWnd = notes,
+                   .lBorder = true,
+                   .lPixels = true,
+                   .nWidth = 420,
+                   .nHeight = 60,
+                   .lUpdate = true});
     auto upper = std::make_shared<TButton>();
     upper->New(
         92, 16, "&Upper case", notes,
@@ -555,9 +543,14 @@ void BuildPages() {
     g.oBar = std::make_shared<TScrollBar>();
     g.oBar->New(20, 16, 0, 100, 10, false, scroll, 300, 17, {}, {}, {}, {}, {}, true);
     g.oValue = std::make_shared<TSay>();
-    g.oValue->New(
-        20, 332, [] { return value_text(); }, scroll, std::nullopt, nullptr, false, false, false,
-        true, std::nullopt, std::nullopt, 120, 20, false, true);
+    g.oValue->New({.nRow = 20,
+                   .nCol = 332,
+                   .bText = [] { return value_text(); },
+                   .oWnd = scroll,
+                   .lPixels = true,
+                   .nWidth = 120,
+                   .nHeight = 20,
+                   .lUpdate = true});
     // The bar moves itself for its arrows and page areas; every move shows up in the value.
     TScrollBar* bar = g.oBar.get();
     const auto follow = [bar] {
@@ -572,13 +565,23 @@ void BuildPages() {
     };
 
     g.oZoom = std::make_shared<TSay>();
-    g.oZoom->New(
-        8, 16, [] { return zoom_text(); }, picture, std::nullopt, nullptr, false, false, false,
-        true, std::nullopt, std::nullopt, 120, 20, false, true);
+    g.oZoom->New({.nRow = 8,
+                  .nCol = 16,
+                  .bText = [] { return zoom_text(); },
+                  .oWnd = picture,
+                  .lPixels = true,
+                  .nWidth = 120,
+                  .nHeight = 20,
+                  .lUpdate = true});
     // The picture scrolls with its bars once the zoom makes it larger than the control.
     g.oPicture = std::make_shared<TBitmap>();
-    g.oPicture->New(36, 16, 500, 240, std::nullopt, std::nullopt, false, picture, {}, {}, true,
-                    false, nullptr, false, {}, true);
+    g.oPicture->New({.nRow = 36,
+                     .nCol = 16,
+                     .nWidth = 500,
+                     .nHeight = 240,
+                     .oWnd = picture,
+                     .lScroll = true,
+                     .lPixel = true});
     g.oPicture->LoadFromString(picture_bmp());
 }
 
@@ -600,9 +603,15 @@ void MAIN(const KvRunOptions& o) {
     });
 
     g.oWnd = std::make_shared<TWindow>();
-    g.oWnd->New(40, 40, 439, 599, "Korvel - Workbench", std::nullopt, BuildMenuBar(), nullptr,
-                nullptr, nullptr, std::nullopt, std::nullopt, NRGB(0, 0, 0), kColours[0], nullptr,
-                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    g.oWnd->New({.nTop = 40,
+                 .nLeft = 40,
+                 .nBottom = 439,
+                 .nRight = 599,
+                 .cTitle = "Korvel - Workbench",
+                 .oMenu = BuildMenuBar(),
+                 .nClrFore = NRGB(0, 0, 0),
+                 .nClrBack = kColours[0],
+                 .lPixel = true});
     g.oWnd->bCopy = Copy;
     g.oWnd->bPaste = Paste;
     g.oWnd->bValid = CloseAsked;
@@ -611,10 +620,14 @@ void MAIN(const KvRunOptions& o) {
 
     const TRect client = g.oWnd->GetCliRect();
     g.oFolder = std::make_shared<TFolderEx>();
-    g.oFolder->New(4, 4, client.nWidth() - 8, client.nHeight() - 8 - g.oMsgBar->Height(), g.oWnd,
-                   Value{}, true, false, Value(ValueList{"&Notes", "&Scroll", "&Picture"}),
-                   std::nullopt, {}, std::nullopt, {}, {}, {}, {}, false, std::nullopt,
-                   std::nullopt, TabsPopup);
+    g.oFolder->New({.nRow = 4,
+                    .nCol = 4,
+                    .nWidth = client.nWidth() - 8,
+                    .nHeight = client.nHeight() - 8 - g.oMsgBar->Height(),
+                    .oWnd = g.oWnd,
+                    .lPixel = true,
+                    .aPrompts = Value(ValueList{"&Notes", "&Scroll", "&Picture"}),
+                    .bPopup = TabsPopup});
     BuildPages();
     // The folder fills the client area, whatever size the window takes.
     g.oWnd->bResized = [](Opt<int>, Opt<int>, Opt<int>) {

@@ -112,6 +112,13 @@ const std::vector<std::string>& TBitmap::aProperties() const {
 
 // ---- construction --------------------------------------------------------------------------
 
+TBitmap& TBitmap::New(NewArgs a, KvCallLine nCalledFrom) {
+    return New(a.nRow, a.nCol, a.nWidth, a.nHeight, a.cResName, a.cBmpFile, a.lNoBorder,
+               std::move(a.oWnd), std::move(a.bLClicked), std::move(a.bRClicked), a.lScroll,
+               a.lStretch, std::move(a.oCursor), a.lUpdate, std::move(a.bWhen), a.lPixel,
+               std::move(a.bValid), a.lDesign, nCalledFrom);
+}
+
 TBitmap& TBitmap::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<int> nHeight_,
                       Opt<std::string> cResName_, Opt<std::string> cBmpFile_, bool lNoBorder,
                       std::shared_ptr<TWindow> oParent,

@@ -51,6 +51,31 @@ public:
     // ---- construction --------------------------------------------------------------------
     // A control at (nRow, nCol): character cells of 14 x 8 pixels unless lPixel. Without a size
     // it takes the picture's, at most the parent's; without a picture 100 x 100.
+    // The arguments of New by name, each with New's default, so that a program names only
+    // the ones it gives (designated initializers, in this order):
+    //     oBmp->New({.cBmpFile = "logo.bmp", .oWnd = oWnd, .lStretch = true})
+    struct NewArgs {
+        Opt<int> nRow = std::nullopt;
+        Opt<int> nCol = std::nullopt;
+        Opt<int> nWidth = std::nullopt;
+        Opt<int> nHeight = std::nullopt;
+        Opt<std::string> cResName = std::nullopt;
+        Opt<std::string> cBmpFile = std::nullopt;
+        bool lNoBorder = false;
+        std::shared_ptr<TWindow> oWnd = nullptr;
+        Callback<int, int, int, TWindow&> bLClicked = {};
+        Callback<int, int, int, TWindow&> bRClicked = {};
+        bool lScroll = false;
+        bool lStretch = false;
+        std::shared_ptr<TObject> oCursor = nullptr;
+        bool lUpdate = false;
+        Callback<> bWhen = {};
+        bool lPixel = false;
+        Callback<TWindow&> bValid = {};
+        bool lDesign = false;
+    };
+
+    TBitmap& New(NewArgs a, KvCallLine nCalledFrom = {});
     TBitmap& New(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
                  Opt<int> nWidth = std::nullopt, Opt<int> nHeight = std::nullopt,
                  Opt<std::string> cResName = std::nullopt, Opt<std::string> cBmpFile = std::nullopt,

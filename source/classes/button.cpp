@@ -20,6 +20,12 @@ const std::vector<std::vector<std::string>>& TButton::aEvents() const {
     return e;
 }
 
+TButton& TButton::New(NewArgs a, KvCallLine nCalledFrom) {
+    return New(a.nRow, a.nCol, a.cCaption, std::move(a.oWnd), std::move(a.bAction), a.nWidth,
+               a.nHeight, a.nHelpId, std::move(a.oFont), a.lDefault, a.lPixel, a.lDesign, a.cMsg,
+               a.lUpdate, std::move(a.bWhen), std::move(a.bValid), a.lCancel, nCalledFrom);
+}
+
 TButton& TButton::New(Opt<int> nRow, Opt<int> nCol, Opt<std::string> cCaption_,
                       std::shared_ptr<TWindow> oParent, Callback<TButton&> bAction_,
                       Opt<int> nWidth_, Opt<int> nHeight_, Opt<int> nHelpId_,

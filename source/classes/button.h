@@ -20,6 +20,30 @@ public:
     bool lProcessing = false;
     const std::vector<std::vector<std::string>>& aEvents() const override;
 
+    // The arguments of New by name, each with New's default, so that a program names only
+    // the ones it gives (designated initializers, in this order):
+    //     oBtn->New({.nRow = 4, .nCol = 2, .cCaption = "&OK", .oWnd = oWnd, .bAction = ...})
+    struct NewArgs {
+        Opt<int> nRow = std::nullopt;
+        Opt<int> nCol = std::nullopt;
+        Opt<std::string> cCaption = std::nullopt;
+        std::shared_ptr<TWindow> oWnd = nullptr;
+        Callback<TButton&> bAction = {};
+        Opt<int> nWidth = std::nullopt;
+        Opt<int> nHeight = std::nullopt;
+        Opt<int> nHelpId = std::nullopt;
+        std::shared_ptr<TFont> oFont = nullptr;
+        bool lDefault = false;
+        bool lPixel = false;
+        bool lDesign = false;
+        Opt<std::string> cMsg = std::nullopt;
+        bool lUpdate = false;
+        Callback<> bWhen = {};
+        Callback<TWindow&> bValid = {};
+        bool lCancel = false;
+    };
+
+    TButton& New(NewArgs a, KvCallLine nCalledFrom = {});
     TButton& New(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
                  Opt<std::string> cCaption = std::nullopt, std::shared_ptr<TWindow> oWnd = nullptr,
                  Callback<TButton&> bAction = {}, Opt<int> nWidth = std::nullopt,

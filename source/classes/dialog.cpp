@@ -306,6 +306,13 @@ void FIXSAYS(Handle hDlg) {
 
 // ---- TDialog -------------------------------------------------------------------------------
 
+TDialog& TDialog::New(NewArgs a, KvCallLine nCalledFrom) {
+    return New(a.nTop, a.nLeft, a.nBottom, a.nRight, a.cCaption, std::move(a.cResName),
+               a.hResources, a.lVbx, a.nStyle, a.nClrText, a.nClrBack, std::move(a.oBrush),
+               std::move(a.oWnd), a.lPixels, std::move(a.oIcon), std::move(a.oFont), a.nHelpId,
+               a.nWidth, a.nHeight, a.lTransparent, nCalledFrom);
+}
+
 TDialog& TDialog::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<int> nRight_,
                       Opt<std::string> cCaption_, Value cResName_, Opt<Handle> hResources_,
                       bool lVbx_, Opt<std::uint32_t> nStyle_, Opt<Color> nClrText_,

@@ -32,6 +32,33 @@ public:
     Callback<TDialog&> bDialogWhen; // bWhen of Activate: may refuse the dialog
 
     // ---- construction --------------------------------------------------------------------
+    // The arguments of New by name, each with New's default, so that a program names only
+    // the ones it gives (designated initializers, in this order):
+    //     oDlg->New({.cCaption = "Find", .oWnd = oWnd, .nWidth = 300, .nHeight = 120})
+    struct NewArgs {
+        Opt<int> nTop = std::nullopt;
+        Opt<int> nLeft = std::nullopt;
+        Opt<int> nBottom = std::nullopt;
+        Opt<int> nRight = std::nullopt;
+        Opt<std::string> cCaption = std::nullopt;
+        Value cResName = {};
+        Opt<Handle> hResources = std::nullopt;
+        bool lVbx = false;
+        Opt<std::uint32_t> nStyle = std::nullopt;
+        Opt<Color> nClrText = std::nullopt;
+        Opt<Color> nClrBack = std::nullopt;
+        std::shared_ptr<TBrush> oBrush = nullptr;
+        std::shared_ptr<TWindow> oWnd = nullptr;
+        bool lPixels = false;
+        IconArg oIcon = nullptr;
+        std::shared_ptr<TFont> oFont = nullptr;
+        Opt<int> nHelpId = std::nullopt;
+        int nWidth = 0;
+        int nHeight = 0;
+        bool lTransparent = false;
+    };
+
+    TDialog& New(NewArgs a, KvCallLine nCalledFrom = {});
     TDialog& New(Opt<int> nTop = std::nullopt, Opt<int> nLeft = std::nullopt,
                  Opt<int> nBottom = std::nullopt, Opt<int> nRight = std::nullopt,
                  Opt<std::string> cCaption = std::nullopt, Value cResName = {},

@@ -160,6 +160,14 @@ void TFolderEx::MakePage(int i, const Value& cResName, int nPageHeight, int nPag
     aDialogs[static_cast<std::size_t>(i - 1)] = page;
 }
 
+TFolderEx& TFolderEx::New(NewArgs a, KvCallLine nCalledFrom) {
+    return New(a.nRow, a.nCol, a.nWidth, a.nHeight, std::move(a.oWnd), std::move(a.aBitmaps),
+               a.lPixel, a.lDesign, std::move(a.aPrompts), a.nFolderHeight, std::move(a.aHelps),
+               a.nRound, std::move(a.bAction), std::move(a.bClrTabs), std::move(a.bClrText),
+               std::move(a.aAlign), a.lAdjust, a.nSeparator, a.nOption, std::move(a.bPopup),
+               a.lStretch, a.cLayout, std::move(a.bBmpAction), a.nBright, nCalledFrom);
+}
+
 TFolderEx& TFolderEx::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nWidth_, Opt<int> nHeight_,
                           std::shared_ptr<TWindow> oParent, Value aBitmaps_, bool lPixel,
                           bool lDesign, Value aPrompts_, Opt<int> nFolderHeight_, Value aHelps_,

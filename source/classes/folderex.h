@@ -72,6 +72,37 @@ public:
     GradientDesc aGradSel, aGradOver, aGradUnsel, aGradOverUnsel, aGradDis;
 
     // ---- construction --------------------------------------------------------------------
+    // The arguments of New by name, each with New's default, so that a program names only
+    // the ones it gives (designated initializers, in this order):
+    //     oFld->New({.nWidth = 400, .nHeight = 300, .oWnd = oWnd, .lPixel = true, .aPrompts = ...})
+    struct NewArgs {
+        Opt<int> nRow = std::nullopt;
+        Opt<int> nCol = std::nullopt;
+        Opt<int> nWidth = std::nullopt;
+        Opt<int> nHeight = std::nullopt;
+        std::shared_ptr<TWindow> oWnd = nullptr;
+        Value aBitmaps = {};
+        bool lPixel = false;
+        bool lDesign = false;
+        Value aPrompts = {};
+        Opt<int> nFolderHeight = std::nullopt;
+        Value aHelps = {};
+        Opt<int> nRound = std::nullopt;
+        Callback<int, int, TFolderEx&> bAction = {};
+        Callback<TFolderEx&, int> bClrTabs = {};
+        Callback<TFolderEx&, int> bClrText = {};
+        Value aAlign = {};
+        bool lAdjust = false;
+        Opt<int> nSeparator = std::nullopt;
+        Opt<int> nOption = std::nullopt;
+        std::function<std::shared_ptr<TMenu>(TFolderEx&, int)> bPopup = {};
+        bool lStretch = false;
+        Opt<std::string> cLayout = std::nullopt;
+        Callback<TFolderEx&, int, int> bBmpAction = {};
+        Opt<int> nBright = std::nullopt;
+    };
+
+    TFolderEx& New(NewArgs a, KvCallLine nCalledFrom = {});
     TFolderEx&
     New(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt, Opt<int> nWidth = std::nullopt,
         Opt<int> nHeight = std::nullopt, std::shared_ptr<TWindow> oWnd = nullptr,

@@ -23,6 +23,13 @@ std::string TSay::Format(const Value& v) const {
     return {};
 }
 
+TSay& TSay::New(NewArgs a, KvCallLine nCalledFrom) {
+    return New(a.nRow, a.nCol, std::move(a.bText), std::move(a.oWnd), std::move(a.cPicture),
+               std::move(a.oFont), a.lCentered, a.lRight, a.lBorder, a.lPixels, a.nClrText,
+               a.nClrBack, a.nWidth, a.nHeight, a.lDesign, a.lUpdate, a.lShaded, a.lBox, a.lRaised,
+               a.lAdjust, a.lTransparent, nCalledFrom);
+}
+
 TSay& TSay::New(Opt<int> nRow, Opt<int> nCol, Callback<> bText, std::shared_ptr<TWindow> oParent,
                 Opt<std::string> cPicture_, std::shared_ptr<TFont> oFont_, bool lCentered,
                 bool lRight, bool lBorder, bool lPixels, Opt<Color> nClrText_, Opt<Color> nClrBack_,

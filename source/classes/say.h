@@ -21,6 +21,33 @@ public:
     bool lWantClick = false;
     bool lAdjust = false;
 
+    // The arguments of New by name, each with New's default, so that a program names only the
+    // ones it gives: oSay->New({.nRow = 1, .nCol = 2, .bText = ..., .oWnd = oWnd, .nWidth = 200}).
+    struct NewArgs {
+        Opt<int> nRow = std::nullopt;
+        Opt<int> nCol = std::nullopt;
+        Callback<> bText = {};
+        std::shared_ptr<TWindow> oWnd = nullptr;
+        Opt<std::string> cPicture = std::nullopt;
+        std::shared_ptr<TFont> oFont = nullptr;
+        bool lCentered = false;
+        bool lRight = false;
+        bool lBorder = false;
+        bool lPixels = false;
+        Opt<Color> nClrText = std::nullopt;
+        Opt<Color> nClrBack = std::nullopt;
+        Opt<int> nWidth = std::nullopt;
+        Opt<int> nHeight = std::nullopt;
+        bool lDesign = false;
+        bool lUpdate = false;
+        bool lShaded = false;
+        bool lBox = false;
+        bool lRaised = false;
+        bool lAdjust = false;
+        bool lTransparent = false;
+    };
+
+    TSay& New(NewArgs a, KvCallLine nCalledFrom = {});
     TSay& New(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt, Callback<> bText = {},
               std::shared_ptr<TWindow> oWnd = nullptr, Opt<std::string> cPicture = std::nullopt,
               std::shared_ptr<TFont> oFont = nullptr, bool lCentered = false, bool lRight = false,

@@ -35,6 +35,13 @@ const std::vector<std::string>& TScrollBar::aProperties() const {
     return props;
 }
 
+TScrollBar& TScrollBar::New(NewArgs a, KvCallLine nCalledFrom) {
+    return New(a.nRow, a.nCol, a.nMin, a.nMax, a.nPgStep, a.lVertical, std::move(a.oWnd), a.nWidth,
+               a.nHeight, std::move(a.bUp), std::move(a.bDown), std::move(a.bPgUp),
+               std::move(a.bPgDn), std::move(a.bPos), a.lPixel, a.nClrFore, a.nClrBack, a.cMsg,
+               a.lUpdate, std::move(a.bWhen), std::move(a.bValid), a.lDesign, nCalledFrom);
+}
+
 TScrollBar& TScrollBar::New(Opt<int> nRow, Opt<int> nCol, Opt<int> nMin_, Opt<int> nMax_,
                             Opt<int> nPgStep_, Opt<bool> lVertical_,
                             std::shared_ptr<TWindow> oParent, Opt<int> nWidth_, Opt<int> nHeight_,

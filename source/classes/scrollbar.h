@@ -37,6 +37,35 @@ public:
     const std::vector<std::string>& aProperties() const override;
 
     // A scroll-bar control at (nRow, nCol): rows of 14 and columns of 8 pixels unless lPixel.
+    // The arguments of New by name, each with New's default, so that a program names only
+    // the ones it gives (designated initializers, in this order):
+    //     oBar->New({.nMin = 1, .nMax = 100, .lVertical = false, .oWnd = oWnd, .bPos = ...})
+    struct NewArgs {
+        Opt<int> nRow = std::nullopt;
+        Opt<int> nCol = std::nullopt;
+        Opt<int> nMin = std::nullopt;
+        Opt<int> nMax = std::nullopt;
+        Opt<int> nPgStep = std::nullopt;
+        Opt<bool> lVertical = std::nullopt;
+        std::shared_ptr<TWindow> oWnd = nullptr;
+        Opt<int> nWidth = std::nullopt;
+        Opt<int> nHeight = std::nullopt;
+        Callback<> bUp = {};
+        Callback<> bDown = {};
+        Callback<> bPgUp = {};
+        Callback<> bPgDn = {};
+        Callback<int> bPos = {};
+        bool lPixel = false;
+        Opt<Color> nClrFore = std::nullopt;
+        Opt<Color> nClrBack = std::nullopt;
+        Opt<std::string> cMsg = std::nullopt;
+        bool lUpdate = false;
+        Callback<> bWhen = {};
+        Callback<TWindow&> bValid = {};
+        bool lDesign = false;
+    };
+
+    TScrollBar& New(NewArgs a, KvCallLine nCalledFrom = {});
     TScrollBar& New(Opt<int> nRow = std::nullopt, Opt<int> nCol = std::nullopt,
                     Opt<int> nMin = std::nullopt, Opt<int> nMax = std::nullopt,
                     Opt<int> nPgStep = std::nullopt, Opt<bool> lVertical = std::nullopt,

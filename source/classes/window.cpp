@@ -92,6 +92,13 @@ std::uint32_t TWindow::BuildStyle(bool lVScroll, bool lHScroll, const std::strin
     return style;
 }
 
+TWindow& TWindow::New(NewArgs a, KvCallLine nCalledFrom) {
+    return New(a.nTop, a.nLeft, a.nBottom, a.nRight, a.cTitle, a.nStyle, std::move(a.oMenu),
+               std::move(a.oBrush), std::move(a.oIcon), std::move(a.oWnd), a.lVScroll, a.lHScroll,
+               a.nClrFore, a.nClrBack, std::move(a.oCursor), a.cBorder, a.lSysMenu, a.lCaption,
+               a.lMin, a.lMax, a.lPixel, nCalledFrom);
+}
+
 TWindow& TWindow::New(Opt<int> nTop_, Opt<int> nLeft_, Opt<int> nBottom_, Opt<int> nRight_,
                       Opt<std::string> cTitle_, Opt<std::uint32_t> nStyle_,
                       std::shared_ptr<TMenu> oMenu_, std::shared_ptr<TBrush> oBrush_,

@@ -213,9 +213,37 @@ public:
     void SetRegistered(bool lOn) const;
 
     // ---- construction --------------------------------------------------------------------
+    // The arguments of New by name, each with New's default, so that a program names only
+    // the ones it gives (designated initializers, in this order):
+    //     oWnd->New({.cTitle = "Notes", .oMenu = oMenu, .nClrBack = NRGB(255, 255, 255)})
+    struct NewArgs {
+        Opt<int> nTop = std::nullopt;
+        Opt<int> nLeft = std::nullopt;
+        Opt<int> nBottom = std::nullopt;
+        Opt<int> nRight = std::nullopt;
+        Opt<std::string> cTitle = std::nullopt;
+        Opt<std::uint32_t> nStyle = std::nullopt;
+        std::shared_ptr<TMenu> oMenu = nullptr;
+        std::shared_ptr<TBrush> oBrush = nullptr;
+        IconArg oIcon = nullptr;
+        std::shared_ptr<TWindow> oWnd = nullptr;
+        Opt<bool> lVScroll = std::nullopt;
+        Opt<bool> lHScroll = std::nullopt;
+        Opt<Color> nClrFore = std::nullopt;
+        Opt<Color> nClrBack = std::nullopt;
+        std::shared_ptr<TObject> oCursor = nullptr;
+        Opt<std::string> cBorder = std::nullopt;
+        Opt<bool> lSysMenu = std::nullopt;
+        Opt<bool> lCaption = std::nullopt;
+        Opt<bool> lMin = std::nullopt;
+        Opt<bool> lMax = std::nullopt;
+        Opt<bool> lPixel = std::nullopt;
+    };
+
     // Builds the window: defaults, style, coordinates (character cells of 16 x 8 pixels unless
     // lPixel), native class and window, colours, menu, font; it becomes the default parent.
     // `oIcon` is an icon object or a text naming an icon file or resource.
+    TWindow& New(NewArgs a, KvCallLine nCalledFrom = {});
     TWindow& New(Opt<int> nTop = std::nullopt, Opt<int> nLeft = std::nullopt,
                  Opt<int> nBottom = std::nullopt, Opt<int> nRight = std::nullopt,
                  Opt<std::string> cTitle = std::nullopt, Opt<std::uint32_t> nStyle = std::nullopt,

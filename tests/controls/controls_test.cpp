@@ -1,11 +1,14 @@
 // Controls and dialogs: identifiers, templates, the grid and the resize table, keys, validation,
 // dialog commands, modal and modeless dialogs, static texts and buttons end to end.
+#include "classes/bitmap.h"
 #include "classes/brush.h"
 #include "classes/button.h"
 #include "classes/control.h"
 #include "classes/dialog.h"
+#include "classes/folderex.h"
 #include "classes/icon.h"
 #include "classes/say.h"
+#include "classes/scrollbar.h"
 #include "dialogs/dialog_test_util.h"
 #include "function/errsys.h"
 #include "platform/dialog.h"
@@ -17,6 +20,7 @@
 #include "platform/window_system.h"
 #include "support/error_recording.h"
 #include "support/headless.h"
+#include "support/pixel_compare.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
 #include "winapi/native.h"
@@ -24,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <sstream>
 #include <tuple>
 
 using namespace korvel;
@@ -600,6 +606,217 @@ TEST_F(Controls, DialogCommandRouting) {
         d.Command(1, 0x7777);
     });
     EXPECT_EQ(dlg->nResult.AsInt(), 1);
+}
+
+// What makes a window look and act as it does, leaving out who it is (handle, control id).
+std::string Describe(const TWindow& w) {
+    std::ostringstream s;
+    s << w.ClassName() << " at " << w.nTop << ',' << w.nLeft << ',' << w.nBottom << ',' << w.nRight
+      << " style " << std::hex << w.nStyle.value_or(0) << std::dec << " caption '"
+      << w.cCaption.value_or("") << "' colours " << w.nClrText.value_or(0) << '/'
+      << w.nClrPane.value_or(0) << " help " << w.nHelpId.value_or(-1) << " parent "
+      << (w.oWnd ? w.oWnd->ClassName() : "none") << " font " << (w.oFont ? "yes" : "no");
+    if (w.hWnd) {
+        const pf::Rect r = pf::window_rect(w.hWnd);
+        s << " native " << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << " style "
+          << std::hex << pf::get_window_long(w.hWnd, GWL_STYLE) << std::dec << " text '"
+          << pf::window_text(w.hWnd) << "'";
+    }
+    return s.str();
+}
+
+// Every class with a long New takes its arguments by position or by name (NewArgs): both forms
+// of one call give the same window, members, native window and pixels. Each form is built in a
+// main window of its own, one after the other, each in a session of its own.
+TEST_F(Controls, NewByNameGivesTheSameWindowAsNewByPosition) {
+    using Build = std::function<std::shared_ptr<TWindow>(std::shared_ptr<TWindow> oMain)>;
+    const Callback<> bText = [] { return std::string("Both forms"); };
+    const Value aPrompts(ValueList{"&One", "&Two", "T&hree"});
+    struct Case {
+        const char* cName;
+        Build bByPosition, bByName;
+    };
+    const Case aCases[] = {
+        {"TWindow",
+         [](std::shared_ptr<TWindow>) {
+             auto w = std::make_shared<TWindow>();
+             w->New(2, 3, 12, 40, "Both forms", std::nullopt, nullptr, nullptr, nullptr, nullptr,
+                    true, false, NRGB(0, 0, 128), NRGB(255, 255, 224), nullptr, "NONE", true, true,
+                    false, true, false);
+             return w;
+         },
+         [](std::shared_ptr<TWindow>) {
+             auto w = std::make_shared<TWindow>();
+             w->New({.nTop = 2,
+                     .nLeft = 3,
+                     .nBottom = 12,
+                     .nRight = 40,
+                     .cTitle = "Both forms",
+                     .lVScroll = true,
+                     .lHScroll = false,
+                     .nClrFore = NRGB(0, 0, 128),
+                     .nClrBack = NRGB(255, 255, 224),
+                     .cBorder = "NONE",
+                     .lSysMenu = true,
+                     .lCaption = true,
+                     .lMin = false,
+                     .lMax = true,
+                     .lPixel = false});
+             return w;
+         }},
+        {"TDialog",
+         [](std::shared_ptr<TWindow> oMain) {
+             auto d = std::make_shared<TDialog>();
+             d->New(1, 2, 9, 30, "Both forms", Value{}, std::nullopt, false, std::nullopt,
+                    NRGB(1, 2, 3), NRGB(200, 200, 200), nullptr, oMain, false, nullptr, nullptr, 7,
+                    0, 0, true);
+             return d;
+         },
+         [](std::shared_ptr<TWindow> oMain) {
+             auto d = std::make_shared<TDialog>();
+             d->New({.nTop = 1,
+                     .nLeft = 2,
+                     .nBottom = 9,
+                     .nRight = 30,
+                     .cCaption = "Both forms",
+                     .nClrText = NRGB(1, 2, 3),
+                     .nClrBack = NRGB(200, 200, 200),
+                     .oWnd = oMain,
+                     .nHelpId = 7,
+                     .lTransparent = true});
+             return d;
+         }},
+        {"TSay",
+         [&](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TSay>();
+             o->New(1, 2, bText, oMain, std::nullopt, nullptr, true, false, true, false,
+                    NRGB(255, 0, 0), NRGB(0, 255, 0), 120, 20, false, false, false, true);
+             return o;
+         },
+         [&](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TSay>();
+             o->New({.nRow = 1,
+                     .nCol = 2,
+                     .bText = bText,
+                     .oWnd = oMain,
+                     .lCentered = true,
+                     .lBorder = true,
+                     .nClrText = NRGB(255, 0, 0),
+                     .nClrBack = NRGB(0, 255, 0),
+                     .nWidth = 120,
+                     .nHeight = 20,
+                     .lBox = true});
+             return o;
+         }},
+        {"TButton",
+         [](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TButton>();
+             o->New(3, 4, "&Both", oMain, {}, 80, 24, 12, nullptr, true, false, false, "A message",
+                    false, {}, {}, true);
+             return o;
+         },
+         [](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TButton>();
+             o->New({.nRow = 3,
+                     .nCol = 4,
+                     .cCaption = "&Both",
+                     .oWnd = oMain,
+                     .nWidth = 80,
+                     .nHeight = 24,
+                     .nHelpId = 12,
+                     .lDefault = true,
+                     .cMsg = "A message",
+                     .lCancel = true});
+             return o;
+         }},
+        {"TBitmap",
+         [](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TBitmap>();
+             o->New(10, 12, 60, 40, std::nullopt, std::nullopt, true, oMain, {}, {}, false, true,
+                    nullptr, false, {}, true);
+             return o;
+         },
+         [](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TBitmap>();
+             o->New({.nRow = 10,
+                     .nCol = 12,
+                     .nWidth = 60,
+                     .nHeight = 40,
+                     .lNoBorder = true,
+                     .oWnd = oMain,
+                     .lStretch = true,
+                     .lPixel = true});
+             return o;
+         }},
+        {"TScrollBar",
+         [](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TScrollBar>();
+             o->New(10, 20, 1, 50, 5, false, oMain, 150, 16, {}, {}, {}, {}, {}, true,
+                    NRGB(0, 0, 255), NRGB(255, 255, 0), "A bar");
+             return o;
+         },
+         [](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TScrollBar>();
+             o->New({.nRow = 10,
+                     .nCol = 20,
+                     .nMin = 1,
+                     .nMax = 50,
+                     .nPgStep = 5,
+                     .lVertical = false,
+                     .oWnd = oMain,
+                     .nWidth = 150,
+                     .nHeight = 16,
+                     .lPixel = true,
+                     .nClrFore = NRGB(0, 0, 255),
+                     .nClrBack = NRGB(255, 255, 0),
+                     .cMsg = "A bar"});
+             return o;
+         }},
+        {"TFolderEx",
+         [&](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TFolderEx>();
+             o->New(5, 5, 300, 200, oMain, Value{}, true, false, aPrompts, 30, Value{}, 4, {}, {},
+                    {}, Value{}, false, std::nullopt, 2);
+             return o;
+         },
+         [&](std::shared_ptr<TWindow> oMain) {
+             auto o = std::make_shared<TFolderEx>();
+             o->New({.nRow = 5,
+                     .nCol = 5,
+                     .nWidth = 300,
+                     .nHeight = 200,
+                     .oWnd = oMain,
+                     .lPixel = true,
+                     .aPrompts = aPrompts,
+                     .nFolderHeight = 30,
+                     .nRound = 4,
+                     .nOption = 2});
+             return o;
+         }},
+    };
+    for (const Case& c : aCases) {
+        SCOPED_TRACE(c.cName);
+        std::string aSeen[2];
+        pf::gfx::Surface aPixels[2];
+        for (int nForm = 0; nForm < 2; ++nForm) {
+            auto oMain = make_main();
+            const std::shared_ptr<TWindow> o = (nForm ? c.bByName : c.bByPosition)(oMain);
+            pump();
+            aSeen[nForm] = Describe(*o);
+            if (o->hWnd) aPixels[nForm] = pf::snapshot_window(o->hWnd);
+            // A fresh session for the other form: what one build leaves in the windowing
+            // system (a folder takes its pane colour from the first device context it colours)
+            // must not tell the forms apart.
+            korvel_test::destroy_framework_windows();
+            pump();
+            HeadlessTest::TearDown();
+            korvel_test::forget_framework_windows();
+            ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
+        }
+        EXPECT_EQ(aSeen[1], aSeen[0]);
+        EXPECT_TRUE(pf::gfx::compare_surfaces(aPixels[1], aPixels[0]).matches());
+    }
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

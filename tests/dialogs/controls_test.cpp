@@ -16,14 +16,9 @@ constexpr ColorRef black = 0x000000;
 constexpr ColorRef shadow = 0x808080;
 constexpr ColorRef light = 0xDFDFDF;
 
-struct Command {
-    Handle window;
-    WParam wparam;
-    LParam lparam;
-};
-std::vector<Command>& commands() {
-    static std::vector<Command> c;
-    return c;
+// The commands the parents below received, in order.
+std::vector<korvel_test::SeenMessage> commands() {
+    return korvel_test::logged(msg::command);
 }
 
 Handle red_brush = 0;
@@ -34,12 +29,12 @@ LResult colouring_parent(Handle h, Msg m, WParam wp, LParam lp) {
         set_text_color(static_cast<Handle>(wp), rgb(0, 0, 255));
         return red_brush;
     }
-    if (m == msg::command) commands().push_back({h, wp, lp});
+    if (m == msg::command) korvel_test::log_message(h, m, wp, lp);
     return def_window_proc(h, m, wp, lp);
 }
 
 LResult recording_parent(Handle h, Msg m, WParam wp, LParam lp) {
-    if (m == msg::command) commands().push_back({h, wp, lp});
+    if (m == msg::command) korvel_test::log_message(h, m, wp, lp);
     return def_window_proc(h, m, wp, lp);
 }
 
@@ -47,7 +42,7 @@ class Controls : public Session {
 protected:
     void SetUp() override {
         Session::SetUp();
-        commands().clear();
+        korvel_test::message_log().clear();
         red_brush = create_solid_brush(rgb(255, 0, 0));
         WindowClassInfo c;
         c.name = "KvColouring";

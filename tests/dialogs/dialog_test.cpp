@@ -22,7 +22,7 @@ std::vector<Seen> commands() {
 
 // A dialog procedure that records what it sees; commands end a modal dialog with their id.
 LResult recording_dialog(Handle dlg, Msg m, WParam wp, LParam lp) {
-    seen().push_back({dlg, m, wp, lp});
+    korvel_test::log_message(dlg, m, wp, lp);
     if (m == msg::init_dialog) return 1;
     if (m == msg::command && is_modal_dialog(dlg)) {
         end_dialog(dlg, lo_word(wp));
@@ -51,12 +51,12 @@ LResult wanting_control(Handle h, Msg m, WParam wp, LParam lp) {
         if (t.find("all") != std::string::npos) code |= dialog_code::want_all_keys;
         return code;
     }
-    if (m == msg::key_down || m == msg::char_) seen().push_back({h, m, wp, lp});
+    if (m == msg::key_down || m == msg::char_) korvel_test::log_message(h, m, wp, lp);
     return def_window_proc(h, m, wp, lp);
 }
 
 LResult plain_window(Handle h, Msg m, WParam wp, LParam lp) {
-    if (m == msg::command || m == msg::enter_idle) seen().push_back({h, m, wp, lp});
+    if (m == msg::command || m == msg::enter_idle) korvel_test::log_message(h, m, wp, lp);
     return def_window_proc(h, m, wp, lp);
 }
 
@@ -77,15 +77,8 @@ protected:
     }
 
     Handle owner_window() {
-        CreateWindowArgs a;
-        a.class_name = "KvPlain";
-        a.title = "Owner";
-        a.style = style::overlapped_window | style::visible;
-        a.x = 50;
-        a.y = 40;
-        a.width = 500;
-        a.height = 400;
-        return create_window(a);
+        return korvel_test::make_window("KvPlain", style::overlapped_window | style::visible, 0,
+                                        {50, 40, 550, 440}, "Owner");
     }
 
     static std::vector<Handle> children_in_order(Handle h) {

@@ -371,15 +371,8 @@ TEST_F(Gdi, AlphaBlendBetweenDcs) {
 }
 
 TEST_F(Gdi, TheFrameOfATopLevelWindowIsDrawnHeadless) {
-    CreateWindowArgs a;
-    a.class_name = "Plain";
-    a.title = "Caption";
-    a.style = style::overlapped_window | style::visible;
-    a.x = 10;
-    a.y = 10;
-    a.width = 200;
-    a.height = 100;
-    Handle w = create_window(a);
+    Handle w = korvel_test::make_window("Plain", style::overlapped_window | style::visible, 0,
+                                        {10, 10, 210, 110}, "Caption");
     pump();
     const Rect wr = window_rect(w);
     // The caption bar is the active caption colour at its left end, the client area white.

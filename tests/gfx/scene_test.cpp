@@ -98,7 +98,7 @@ Surface render_scene() {
 TEST(Scene, MatchesTheReferencePicture) {
     const Surface scene = render_scene();
     ASSERT_TRUE(write_png(scene, output_path("scene.png")));
-    const std::string reference = std::string(KORVEL_TEST_DATA) + "/gfx/scene.png";
+    const std::string reference = KORVEL_TEST_DATA "/gfx/scene.png";
     if (std::getenv("KORVEL_UPDATE_REFERENCE")) {
         ASSERT_TRUE(write_png(scene, reference));
         GTEST_SKIP() << "reference picture rewritten: " << reference;

@@ -33,7 +33,10 @@ inline void pump() {
 
 // Writes a picture next to the test binary so that a person can look at it.
 inline std::string save_png(const pf::gfx::Surface& s, const std::string& name) {
-    const std::string path = std::string(KORVEL_BINARY_DIR) + "/" + name;
+    // Appended in place: GCC 12 reports a false array-bounds overflow for the chain of '+' here.
+    std::string path = KORVEL_BINARY_DIR;
+    path += '/';
+    path += name;
     pf::gfx::write_png(s, path);
     return path;
 }

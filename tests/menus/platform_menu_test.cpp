@@ -5,6 +5,7 @@
 #include "platform/gdi.h"
 #include "platform/handles.h"
 #include "platform/menu.h"
+#include "support/platform_session.h"
 
 #include <gtest/gtest.h>
 
@@ -111,31 +112,21 @@ std::vector<Handle> popups() {
     return out;
 }
 
-class Menus : public ::testing::Test {
+class Menus : public korvel_test::HeadlessTest {
 protected:
     void SetUp() override {
-        SessionOptions o;
-        o.backend = BackendKind::Headless;
-        ASSERT_TRUE(initialize(o));
+        ASSERT_NO_FATAL_FAILURE(HeadlessTest::SetUp());
         seen().clear();
         config() = {};
         WindowClassInfo c;
         c.name = "MenuOwner";
         c.proc = register_window_proc(&owner_proc);
         ASSERT_NE(register_class(c), 0u);
-        CreateWindowArgs a;
-        a.class_name = "MenuOwner";
-        a.title = "Owner";
-        a.style = style::overlapped_window | style::visible;
-        a.x = 50;
-        a.y = 40;
-        a.width = 400;
-        a.height = 300;
-        owner = create_window(a);
+        owner = korvel_test::make_window("MenuOwner", style::overlapped_window | style::visible, 0,
+                                         {50, 40, 450, 340}, "Owner");
         ASSERT_NE(owner, 0u);
         menus_before = live_handle_count(ObjectKind::Menu);
     }
-    void TearDown() override { shutdown(); }
 
     // A popup: Open(101), separator(102), Save(103), Gone(104, grayed), Quit(105).
     Handle sample_popup() {

@@ -1,6 +1,7 @@
-# Installs the build tree under a fresh prefix, then builds the tiny program outside the tree
-# against it twice, with find_package(Korvel) and with pkg-config, and runs both headless: each
-# must end with exit code 0 and write its picture.
+# Installs the build tree under a fresh prefix, then builds the tiny program (which includes only
+# korvel.h) outside the tree against it twice, with find_package(Korvel) and with pkg-config, and
+# runs both headless: each must end with exit code 0 and write its picture. korvel.h must also
+# compile on its own.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX=... -P run_package_test.cmake
 function(run)
     execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -30,6 +31,12 @@ if(NOT code EQUAL 0)
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 run(${CXX} ${SOURCE_DIR}/tests/package/tiny/main.cpp -o ${WORK_DIR}/tiny-pc ${flags})
+
+# korvel.h, the one header a program needs, stands alone: a file that includes nothing else
+# compiles without a warning.
+file(WRITE ${WORK_DIR}/alone.cpp "#include \"korvel.h\"\n")
+run(${CXX} -fsyntax-only -Wall -Wextra -Wno-unused-parameter -Werror ${WORK_DIR}/alone.cpp
+    ${flags})
 
 foreach(program ${WORK_DIR}/cmake-build/tiny ${WORK_DIR}/tiny-pc)
     get_filename_component(name ${program} NAME)

@@ -9,6 +9,7 @@
 #include "function/resources.h"
 #include "platform/gdi.h"
 #include "platform/session.h"
+#include "support/platform_session.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@ class ResourceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!platform::initialized()) {
-            platform::SessionOptions o;
-            o.backend = platform::BackendKind::Headless;
-            ASSERT_TRUE(platform::initialize(o));
+            ASSERT_TRUE(korvel_test::start_headless_session());
         }
     }
 

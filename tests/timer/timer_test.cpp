@@ -26,9 +26,7 @@ std::vector<std::uint64_t> first_ids;
 class FirstTimers : public ::testing::Environment {
 public:
     void SetUp() override {
-        pf::SessionOptions o;
-        o.backend = pf::BackendKind::Headless;
-        ASSERT_TRUE(pf::initialize(o));
+        ASSERT_TRUE(korvel_test::start_headless_session());
         auto a = TTimer::New(100);
         auto b = TTimer::New(100);
         first_ids = {a->nId, b->nId};

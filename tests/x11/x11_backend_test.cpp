@@ -21,6 +21,7 @@ TEST(X11, NeedsABuildWithX11) {
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_backend.h"
+#include "support/platform_session.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -59,16 +60,10 @@ XvfbEnvironment* const g_xvfb =
 
 // ---- a window class that records what it gets and paints a small scene ----------------------
 
-struct Seen {
-    Handle window;
-    Msg message;
-    WParam wparam;
-    LParam lparam;
-};
+using Seen = korvel_test::SeenMessage;
 
 std::vector<Seen>& seen() {
-    static std::vector<Seen> s;
-    return s;
+    return korvel_test::message_log();
 }
 
 std::optional<MinMaxInfo>& size_limits() {
@@ -99,7 +94,7 @@ void paint_scene(Handle dc, const Rect& r) {
 }
 
 LResult recording_proc(Handle w, Msg m, WParam wp, LParam lp) {
-    seen().push_back({w, m, wp, lp});
+    korvel_test::log_message(w, m, wp, lp);
     if (m == msg::paint) {
         PaintInfo info;
         if (Handle dc = begin_paint(w, &info)) paint_scene(dc, client_rect(w));
@@ -116,9 +111,7 @@ LResult recording_proc(Handle w, Msg m, WParam wp, LParam lp) {
 }
 
 const Seen* last_of(Handle w, Msg m) {
-    for (auto it = seen().rbegin(); it != seen().rend(); ++it)
-        if (it->window == w && it->message == m) return &*it;
-    return nullptr;
+    return korvel_test::last_logged(w, m);
 }
 
 std::string chars_of(Handle w) {
@@ -235,12 +228,7 @@ protected:
         ASSERT_EQ(backend_kind(), BackendKind::X11);
         ASSERT_TRUE(interactive());
         ASSERT_EQ(clock_kind(), ClockKind::Wall);
-        seen().clear();
-        WindowClassInfo c;
-        c.name = "X11Recorder";
-        c.proc = register_window_proc(&recording_proc);
-        c.style = class_style::dblclks;
-        ASSERT_NE(register_class(c), 0u);
+        ASSERT_NO_FATAL_FAILURE(register_recorder());
         // A thread timer keeps waits short while the tests poll for what they expect.
         ticker_ = set_timer(0, 0, 10);
         ASSERT_NE(ticker_, 0u);
@@ -249,9 +237,12 @@ protected:
     // Ends the X11 session and starts a headless one with the same window class.
     void switch_to_headless() {
         shutdown();
-        SessionOptions options;
-        options.backend = BackendKind::Headless;
-        ASSERT_TRUE(initialize(options));
+        ASSERT_TRUE(korvel_test::start_headless_session());
+        ASSERT_NO_FATAL_FAILURE(register_recorder());
+    }
+
+    // An empty log and the window class that fills it, in the session just started.
+    static void register_recorder() {
         seen().clear();
         WindowClassInfo c;
         c.name = "X11Recorder";
@@ -273,16 +264,7 @@ protected:
                        std::string_view title = "X11 test",
                        std::uint32_t ex_style = ex_style::client_edge,
                        std::string_view class_name = "X11Recorder") {
-        CreateWindowArgs a;
-        a.class_name = class_name;
-        a.title = title;
-        a.style = style;
-        a.ex_style = ex_style;
-        a.x = r.left;
-        a.y = r.top;
-        a.width = r.width();
-        a.height = r.height();
-        return create_window(a);
+        return korvel_test::make_window(class_name, style, 0, r, title, ex_style);
     }
 
     // Runs the message loop until `done` holds; false after a few seconds without it.

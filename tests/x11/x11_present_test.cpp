@@ -7,6 +7,7 @@
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "platform/x11/x11_backend.h"
+#include "support/platform_session.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -160,16 +161,8 @@ protected:
     }
 
     Handle make_window(Rect r, std::uint32_t style = style::overlapped_window | style::visible) {
-        CreateWindowArgs a;
-        a.class_name = "PresentScene";
-        a.title = "Present";
-        a.style = style;
-        a.ex_style = ex_style::client_edge;
-        a.x = r.left;
-        a.y = r.top;
-        a.width = r.width();
-        a.height = r.height();
-        return create_window(a);
+        return korvel_test::make_window("PresentScene", style, 0, r, "Present",
+                                        ex_style::client_edge);
     }
 
     bool pump_until(const std::function<bool()>& done, int timeout_ms = 5000) {
