@@ -81,29 +81,38 @@ std::string_view without_bom(std::string_view contents) {
     return contents;
 }
 
-// A name folded to lower case, for sets of names compared without regard to ASCII case.
-std::string folded(std::string_view name) {
-    std::string s(name);
-    for (char& c : s)
-        c = lower(c);
-    return s;
-}
+// Sets of names compared without regard to ASCII case, over the names where they stand.
+struct FoldedHash {
+    std::size_t operator()(std::string_view s) const {
+        std::size_t h = 14695981039346656037ull; // FNV-1a
+        for (char c : s) {
+            h ^= static_cast<unsigned char>(lower(c));
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+};
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
+};
+using NameSet = std::unordered_set<std::string_view, FoldedHash, FoldedEqual>;
 
-// The lines of a file (after its byte-order mark). A final line without LF counts as a line; the
-// empty piece after a final LF does not.
-std::vector<Line> split_lines(std::string_view contents) {
+// Calls `fn`(line) for the lines of a file (after its byte-order mark), in order. A final line
+// without LF counts as a line; the empty piece after a final LF does not.
+template <class Fn> void for_each_line(std::string_view contents, Fn fn) {
     contents = without_bom(contents);
-    std::vector<Line> lines;
     std::size_t start = 0;
     while (start < contents.size()) {
         const auto end = contents.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(parse_line(contents.substr(start)));
-            break;
-        }
-        lines.push_back(parse_line(contents.substr(start, end - start)));
-        start = end + 1;
+        const std::size_t stop = end == std::string_view::npos ? contents.size() : end;
+        fn(parse_line(contents.substr(start, stop - start)));
+        start = stop + 1;
     }
+}
+
+std::vector<Line> split_lines(std::string_view contents) {
+    std::vector<Line> lines;
+    for_each_line(contents, [&](const Line& l) { lines.push_back(l); });
     return lines;
 }
 
@@ -335,21 +344,27 @@ std::optional<std::string> profile_value_in(std::string_view contents, std::stri
 }
 
 std::vector<std::string> profile_keys_in(std::string_view contents, std::string_view section) {
+    section = trim(section);
     std::vector<std::string> keys;
-    std::unordered_set<std::string> seen;
-    for_each_entry(split_lines(contents), trim(section), [&](std::size_t, const Line& l) {
-        if (!l.name.empty() && seen.insert(folded(l.name)).second) keys.emplace_back(l.name);
-        return true;
+    NameSet seen;
+    bool inside = false;
+    for_each_line(contents, [&](const Line& l) {
+        if (l.kind == LineKind::Section)
+            inside = same_name(l.name, section);
+        else if (inside && l.kind == LineKind::Entry && !l.name.empty() &&
+                 seen.insert(l.name).second)
+            keys.emplace_back(l.name);
     });
     return keys;
 }
 
 std::vector<std::string> profile_sections_in(std::string_view contents) {
     std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
-    for (const Line& l : split_lines(contents))
-        if (l.kind == LineKind::Section && !l.name.empty() && seen.insert(folded(l.name)).second)
+    NameSet seen;
+    for_each_line(contents, [&](const Line& l) {
+        if (l.kind == LineKind::Section && !l.name.empty() && seen.insert(l.name).second)
             names.emplace_back(l.name);
+    });
     return names;
 }
 
