@@ -1,9 +1,10 @@
 // INI listing costs: the section names of a file and the keys of a section, with ten thousand
-// and a hundred thousand of them. Listing is linear in the size of the file, so ten times the
-// names take about ten times as long (a listing that compared every name with every name before
-// it took a hundred times as long: 39 s for a file of 100,000 sections). TIni::Sections reads the
-// file once more each time its buffer doubles, so its ratio is the same times the few extra
-// reads.
+// and a hundred thousand of them. Listing does work linear in the size of the file: ten times the
+// names run ten times the instructions (11.4 million and 116.7 million under callgrind); the time
+// grows somewhat more, as a hundred thousand names no longer fit the caches. A listing that
+// compared every name with every name before it grew a hundredfold and more (39 s for a file of
+// 100,000 sections). TIni::Sections reads the file once more each time its buffer doubles, so
+// its ratio is that of the listing times the few extra reads.
 #include "classes/ini.h"
 #include "platform/profile.h"
 
