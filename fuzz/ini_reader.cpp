@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto before = profile_sections_in(contents).size();
         const auto after = profile_sections_in(*set).size();
         if (after != before && after != before + 1) std::abort();
+        // A byte-order mark in front stays there, and none is added.
+        if (set->starts_with("\xEF\xBB\xBF") != contents.starts_with("\xEF\xBB\xBF")) std::abort();
         const auto gone = profile_edited(*set, section, ProfileEdit::DeleteEntry, key);
         if (!gone || profile_value_in(*gone, section, key)) std::abort();
         const auto no_section = profile_edited(*set, section, ProfileEdit::DeleteSection);

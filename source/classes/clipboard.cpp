@@ -2,8 +2,10 @@
 #include "classes/clipboard.h"
 
 #include "classes/window.h"
+#include "platform/gdi.h"
 #include "winapi/app.h"
 #include "winapi/clipboard.h"
+#include "winapi/wndfunc.h"
 
 namespace korvel {
 
@@ -24,6 +26,10 @@ bool TClipBoard::Open() {
 }
 
 bool TClipBoard::Close() {
+    // Only the window that opened the clipboard closes it: closed under another window that
+    // still works on it, the clipboard would be open to everyone again.
+    const Handle holder = GETOPENCLIPBOARDWINDOW();
+    if (holder && holder != Window() && ISWINDOW(holder)) return false;
     return CLOSECLIPBOARD();
 }
 
@@ -54,6 +60,10 @@ bool TClipBoard::SetText(const std::string& cText) {
 }
 
 bool TClipBoard::SetBitmap(Handle hBitmap) {
+    // Emptying first for a handle that is no bitmap (or an empty one, which cannot be copied)
+    // would throw away what the user had on the clipboard for nothing.
+    const auto bitmap = platform::bitmap_info(hBitmap);
+    if (!bitmap || bitmap->width <= 0 || bitmap->height <= 0) return false;
     if (!Open()) return false;
     EMPTYCLIPBOARD();
     const bool set = SETCLIPBOARDDATA(CF_BITMAP, static_cast<double>(hBitmap));

@@ -27,6 +27,7 @@ public:
     std::shared_ptr<TWindow> oWnd;
 
     bool Open();
+    // False, leaving it open, when another window holds the clipboard open.
     bool Close();
     bool End() { return Close(); }
     bool Empty();
@@ -38,7 +39,8 @@ public:
     // Each opens the clipboard, works and closes it again; false ("" / 0 for the getters) when
     // another window holds it open.
     bool SetText(const std::string& cText);
-    // Puts a copy of the bitmap on the clipboard; the caller keeps its own.
+    // Puts a copy of the bitmap on the clipboard; the caller keeps its own. False, with the
+    // clipboard left as it was, when the handle is no bitmap.
     bool SetBitmap(Handle hBitmap);
     template <class B> bool SetBitmap(const std::shared_ptr<B>& oBitmap) {
         return SetBitmap(oBitmap ? oBitmap->hBitmap : Handle{0});

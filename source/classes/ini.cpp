@@ -6,17 +6,25 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <climits>
 #include <cstdio>
+#include <string_view>
 
 namespace korvel {
 namespace {
 
-// A date in the date format (MM/DD/YYYY); the empty date for anything else.
+// A date in the date format (MM/DD/YYYY); the empty date for anything else, a day the month
+// does not have (02/30, 02/29 outside leap years, 04/31) included.
 Date text_to_date(const std::string& text) {
     int m = 0, d = 0, y = 0;
     char tail = 0;
     if (std::sscanf(text.c_str(), "%d/%d/%d%c", &m, &d, &y, &tail) != 3) return {};
-    if (m < 1 || m > 12 || d < 1 || d > 31 || y < 0) return {};
+    if (m < 1 || m > 12 || d < 1 || d > 31 || y < 0 || y > 9999) return {};
+    const std::chrono::year_month_day day{std::chrono::year{y},
+                                          std::chrono::month{static_cast<unsigned>(m)},
+                                          std::chrono::day{static_cast<unsigned>(d)}};
+    if (!day.ok()) return {};
     return Date{y, m, d};
 }
 
@@ -77,13 +85,24 @@ bool TIni::Set(const std::string& cSection, const std::string& cEntry, const Val
 }
 
 std::vector<std::string> TIni::Sections() {
-    std::string buffer(4096, ' ');
-    const int n = GETPVPRFSE(buffer, 4096, cIniFile);
-    std::string text = buffer.substr(0, static_cast<std::size_t>(std::max(n, 0)));
+    // The names come in a buffer of 4096 characters. When they fill it (the answer is the size
+    // less two), the last name may have been cut: the buffer is doubled and the names read again
+    // until they fit, so that every name comes back whole.
+    std::string buffer;
+    int n = 0;
+    for (int size = 4096;; size *= 2) {
+        buffer.assign(static_cast<std::size_t>(size), ' ');
+        n = GETPVPRFSE(buffer, size, cIniFile);
+        if (n < size - 2) break;
+        if (size > INT_MAX / 2) return {}; // never whole: better no names than a cut one
+    }
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(std::max(n, 0)));
     std::vector<std::string> names;
-    for (auto nul = text.find('\0'); nul != std::string::npos && nul > 0; nul = text.find('\0')) {
-        names.push_back(text.substr(0, nul));
-        text.erase(0, nul + 1);
+    for (std::size_t start = 0; start < text.size();) {
+        const auto nul = text.find('\0', start);
+        if (nul == std::string_view::npos || nul == start) break;
+        names.emplace_back(text.substr(start, nul - start));
+        start = nul + 1;
     }
     return names;
 }

@@ -4,16 +4,22 @@
 // name means the system profile file, system_profile_path(). Sections and keys are compared
 // without regard to ASCII case. Keys and values are read without the blanks around them.
 //
-// Reading accepts any bytes: lines may be of any length and end in LF or CR LF, entries before
-// the first section belong to no section and are never found, a line that is neither a section,
-// a comment (";") nor an entry is kept but ignored, the first of duplicate keys wins and
-// duplicate sections are read as one.
+// Reading accepts any bytes: lines may be of any length and end in LF or CR LF, a UTF-8
+// byte-order mark at the start is skipped, entries before the first section belong to no
+// section and are never found, a line that is neither a section, a comment (";") nor an entry is
+// kept but ignored, the first of duplicate keys wins and duplicate sections are read as one.
+// Listing sections or keys takes time linear in the size of the file. A file that exists but
+// cannot be read (no permission, not a regular file) reads as a missing one.
 //
 // Writing is atomic: the new contents go to a temporary file in the same directory, which is
 // flushed to the disk and then renamed over the old file, so a crash at any moment leaves either
-// the old file or the new one. Lines the write does not touch are kept as they were. Texts that
-// would forge other entries are refused: CR, LF or NUL anywhere; "=" or a leading "[" or ";" in a
-// key; "]" in a section name; an empty section name or key.
+// the old file or the new one; the temporary files that killed writes leave behind are removed
+// by the next write of the same file. Lines the write does not touch are kept as they were, the
+// byte-order mark too. A symbolic link is written through: its target is replaced, the link
+// stays. A file that exists but cannot be read is never written (the write fails), so that
+// nothing in it is lost. Texts that would forge other entries are refused: CR, LF or NUL
+// anywhere; "=" or a leading "[" or ";" in a key; "]" in a section name; an empty section name
+// or key.
 #pragma once
 
 #include <cstddef>
@@ -58,7 +64,7 @@ enum class ProfileEdit {
 
 // Changes the file (creating it, and the system profile's directory, when missing). `key` and
 // `value` are not looked at where the edit does not need them. False when a text is refused or
-// the file cannot be written; the file is then unchanged.
+// the file cannot be read or written; the file is then unchanged.
 bool write_profile(std::string_view file, std::string_view section, ProfileEdit edit,
                    std::string_view key = {}, std::string_view value = {});
 

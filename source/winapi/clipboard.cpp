@@ -36,6 +36,10 @@ bool CLOSECLIPBOARD() {
     return pf::close_clipboard();
 }
 
+Handle GETOPENCLIPBOARDWINDOW() {
+    return pf::clipboard_open_window();
+}
+
 bool EMPTYCLIPBOARD() {
     return pf::empty_clipboard();
 }

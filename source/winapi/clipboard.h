@@ -15,6 +15,8 @@ inline constexpr int CF_ENHMETAFILE = 14;
 // Opens the clipboard for a window (0: for the program); false when another window holds it.
 bool OPENCLIPBOARD(Handle hWnd);
 bool CLOSECLIPBOARD();
+// The window the clipboard is open for; 0 when it is closed or was opened without a window.
+Handle GETOPENCLIPBOARDWINDOW();
 bool EMPTYCLIPBOARD();
 // Puts data on the open clipboard: for CF_TEXT a text (in a zero-filled block of its length + 1
 // bytes, the terminating zero included), for CF_BITMAP a copy of the bitmap whose handle xData

@@ -81,9 +81,10 @@ int GETPVPRFSE(std::string& cBuffer, int nSize, const std::string& cFile) {
         list += '\0';
     }
     if (list.size() > size - 1) {
-        // Cut: the last name kept ends in a NUL, and the list's closing NUL follows it.
+        // Cut: the last name kept ends in a NUL, and the list's closing NUL follows it. A buffer
+        // of two holds no name at all, only the two NULs.
         list.resize(size - 2);
-        list.back() = '\0';
+        if (!list.empty()) list.back() = '\0';
     }
     if (cBuffer.size() < list.size() + 1) cBuffer.resize(list.size() + 1);
     std::copy(list.begin(), list.end(), cBuffer.begin());

@@ -34,8 +34,8 @@ bool DELINISECTION(const std::string& cSection, const std::string& cFile);
 bool DELINIENTRY(const std::string& cSection, const std::string& cEntry, const std::string& cFile);
 // The file's section names in file order, each followed by a NUL, then one more NUL, written
 // into cBuffer from its start (cBuffer grows when shorter). At most nSize - 1 characters and the
-// closing NUL are written; names that do not fit are cut. Answers the number of characters
-// before the closing NUL.
+// closing NUL are written; names that do not fit are cut, and the answer is then nSize - 2.
+// Answers the number of characters before the closing NUL (0 for an nSize below 3 with a cut).
 int GETPVPRFSE(std::string& cBuffer, int nSize, const std::string& cFile);
 
 // Whether the entry exists in the file ("" the system profile).

@@ -143,3 +143,39 @@ TEST_F(Clipboard, DataNeedsAnOpenClipboard) {
     EXPECT_FALSE(SETCLIPBOARDDATA(CF_BITMAP, 999999)); // no such bitmap
     EXPECT_TRUE(CLOSECLIPBOARD());
 }
+
+// SetBitmap used to empty the clipboard before it found that the handle was no bitmap.
+TEST_F(Clipboard, SetBitmapOfNoBitmapKeepsTheContents) {
+    auto clip = TClipBoard::New(CF_BITMAP);
+    ASSERT_TRUE(clip->SetText("keep me"));
+    const Handle gone = make_bitmap(7);
+    ASSERT_TRUE(pf::delete_object(gone));
+    const Handle brush = pf::create_solid_brush(0x123456);
+    for (const Handle h : {Handle{0}, Handle{999999}, gone, brush})
+        EXPECT_FALSE(clip->SetBitmap(h)) << h;
+    pf::delete_object(brush);
+    EXPECT_EQ(clip->GetText(), "keep me");
+    EXPECT_FALSE(pf::clipboard_is_open());
+}
+
+// Close used to close the clipboard under the window that held it open, which then lost it to
+// the next window that asked.
+TEST_F(Clipboard, CloseLeavesAnotherHoldersClipboardOpen) {
+    const Handle holder = make_window(), mine = make_window();
+    auto clip = TClipBoard::New(CF_TEXT, nullptr);
+    clip->oWnd = nullptr;
+    ASSERT_TRUE(OPENCLIPBOARD(holder));
+    EXPECT_FALSE(clip->Close());
+    EXPECT_FALSE(clip->End());
+    EXPECT_EQ(pf::clipboard_open_window(), holder);
+    EXPECT_FALSE(OPENCLIPBOARD(mine));
+    // The holder closes it itself; our own opening we close.
+    ASSERT_TRUE(CLOSECLIPBOARD());
+    ASSERT_TRUE(clip->Open());
+    EXPECT_TRUE(clip->Close());
+    EXPECT_FALSE(pf::clipboard_is_open());
+    // A holder that has been destroyed holds nothing any more.
+    ASSERT_TRUE(OPENCLIPBOARD(holder));
+    pf::destroy_window(holder);
+    EXPECT_TRUE(clip->Close());
+}

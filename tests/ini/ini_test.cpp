@@ -149,3 +149,55 @@ TEST_F(Ini, ASectionListThatDoesNotFitIsCut) {
     EXPECT_EQ(buffer, std::string("Section0\0Section1\0\0", 19));
     EXPECT_EQ(ini->Sections().size(), 10u);
 }
+
+// A buffer of two (or less) holds no name: nothing is cut then (the cut used to take the last
+// character of an empty list).
+TEST_F(Ini, ASectionBufferTooSmallForAnyName) {
+    auto ini = TIni::New("small.ini");
+    ASSERT_TRUE(ini->Set("Main", "k", 1));
+    for (int size : {-1, 0, 1, 2}) {
+        std::string buffer = "zz";
+        EXPECT_EQ(GETPVPRFSE(buffer, size, "small.ini"), 0) << size;
+        EXPECT_EQ(buffer[0], size == 2 ? '\0' : 'z') << size;
+    }
+    std::string buffer;
+    EXPECT_EQ(GETPVPRFSE(buffer, 3, "small.ini"), 1);
+    EXPECT_EQ(buffer, std::string("\0\0", 2));
+}
+
+// Sections() used to cut the list at 4096 characters and give the cut end of the last name that
+// started inside it as a name of its own. Every name now comes back whole, however many.
+TEST_F(Ini, SectionsBeyondTheBufferComeBackWhole) {
+    std::string text;
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i) {
+        names.push_back("Section number " + std::to_string(i));
+        text += "[" + names.back() + "]\nk=1\n";
+    }
+    std::ofstream("many.ini", std::ios::binary) << text;
+    EXPECT_EQ(TIni::New("many.ini")->Sections(), names);
+}
+
+// A date the calendar does not have reads as the empty date, not as a day of another month.
+TEST_F(Ini, ImpossibleDatesReadAsTheEmptyDate) {
+    const struct {
+        const char* text;
+        Date date;
+    } cases[] = {
+        {"02/30/2026", {}},
+        {"02/29/2026", {}},
+        {"04/31/2026", {}},
+        {"13/01/2026", {}},
+        {"00/10/2026", {}},
+        {"02/29/1900", {}},
+        {"02/29/2024", {2024, 2, 29}},
+        {"02/29/2000", {2000, 2, 29}},
+        {"12/31/2026", {2026, 12, 31}},
+        {"1/2/2026", {2026, 1, 2}},
+    };
+    auto ini = TIni::New("dates.ini");
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ini->Set("Dates", "d", c.text));
+        EXPECT_EQ(ini->Get("Dates", "d", Date{1999, 1, 1}), Value(c.date)) << c.text;
+    }
+}

@@ -1,10 +1,14 @@
 // Profile files on their own: reading any file, edits in place, refused texts, the system
-// profile's place and writes that survive a killed writer.
+// profile's place, writes that survive a killed writer, files that cannot be read and
+// symbolic links.
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -29,6 +35,30 @@ std::string slurp(const fs::path& p) {
 
 void put(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
+}
+
+// The names in a directory.
+std::set<std::string> names_in(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+// Runs `fn` in a child process, as the user nobody when the tests run as root (so that file
+// permissions bind it), and answers its exit code; 99 when the child could not become nobody.
+int in_unprivileged_child(const std::function<int()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(99);
+        ::_exit(fn());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class ProfileFile : public ::testing::Test {
@@ -78,6 +108,24 @@ TEST(ProfileParse, SurvivesJunk) {
     EXPECT_EQ(profile_sections_in("[unclosed\nx=1").front(), "unclosed");
     EXPECT_TRUE(profile_sections_in("[]\n[ ]\n").empty());
     EXPECT_TRUE(profile_keys_in("[A]\n=novalue\n", "A").empty());
+}
+
+// A UTF-8 byte-order mark in front of the first section used to make it an ignored line: the
+// section was not found, and a write appended a second one of the same name.
+TEST(ProfileParse, AByteOrderMarkHidesNoSection) {
+    const std::string bom = "\xEF\xBB\xBF", text = bom + "[Main]\r\nWidth=640\r\n";
+    EXPECT_EQ(profile_sections_in(text), (std::vector<std::string>{"Main"}));
+    EXPECT_EQ(profile_value_in(text, "Main", "Width"), "640");
+    EXPECT_EQ(profile_keys_in(text, "main"), (std::vector<std::string>{"Width"}));
+    // Edits keep the mark in front, once, and go into the section it stood before.
+    EXPECT_EQ(*profile_edited(text, "MAIN", ProfileEdit::Set, "Height", "480"),
+              bom + "[Main]\r\nWidth=640\r\nHeight=480\r\n");
+    EXPECT_EQ(*profile_edited(text, "Main", ProfileEdit::Set, "Width", "1"),
+              bom + "[Main]\r\nWidth=1\r\n");
+    EXPECT_EQ(*profile_edited(text, "Main", ProfileEdit::DeleteSection), bom);
+    EXPECT_EQ(*profile_edited(bom, "S", ProfileEdit::Set, "k", "v"), bom + "[S]\nk=v\n");
+    // Only at the very start is it a mark.
+    EXPECT_TRUE(profile_sections_in("\n" + text).empty());
 }
 
 TEST(ProfileEdit, ChangesOnlyWhatItMust) {
@@ -190,4 +238,114 @@ TEST_F(ProfileFile, AWriterKilledMidWriteLeavesTheOldFile) {
         const std::string name = e.path().filename().string();
         EXPECT_TRUE(name == "test.ini" || name.rfind(".test.ini.", 0) == 0) << name;
     }
+}
+
+// The next write of the file removes what a killed writer left behind.
+TEST_F(ProfileFile, TheNextWriteRemovesAKilledWritersTemporaryFile) {
+    ASSERT_TRUE(write_profile(file_, "Data", ProfileEdit::Set, "Value", "old"));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const rlimit limit{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        write_profile(file_, "Data", ProfileEdit::Set, "Value", std::string(2 << 20, 'b'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was not killed";
+    ASSERT_EQ(names_in(dir_).size(), 2u) << "the killed writer left no temporary file";
+    ASSERT_TRUE(write_profile(file_, "Data", ProfileEdit::Set, "Next", "1"));
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"test.ini"});
+    EXPECT_EQ(slurp(file_), "[Data]\nValue=old\nNext=1\n");
+}
+
+// Only dead writers' temporary files of this file go. A live writer's (it holds a lock on it),
+// other files' and names not of the writer's making stay, and so does one another user owns.
+TEST_F(ProfileFile, OnlyStaleTemporaryFilesOfOurOwnNamingAreRemoved) {
+    const std::set<std::string> others{".test.ini.bak",     ".test.ini.Ab3xY_", ".test.ini.Ab3xYzz",
+                                       ".other.ini.Ab3xYz", "test.ini.Ab3xYz",  ".test.ini.Live01"};
+    for (const std::string& name : others)
+        put(dir_ / name, "x");
+    put(dir_ / ".test.ini.Ab3xYz", "dead");
+    put(dir_ / ".test.ini.9Zq0aB", "dead");
+    const int live = ::open((dir_ / ".test.ini.Live01").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    std::set<std::string> expected = others;
+    if (::geteuid() == 0) {
+        put(dir_ / ".test.ini.Nobody", "x");
+        ASSERT_EQ(::chown((dir_ / ".test.ini.Nobody").c_str(), 65534, 65534), 0);
+        expected.insert(".test.ini.Nobody");
+    }
+    ASSERT_TRUE(write_profile(file_, "S", ProfileEdit::Set, "k", "v"));
+    ::close(live);
+    expected.insert("test.ini");
+    EXPECT_EQ(names_in(dir_), expected);
+}
+
+// A file that exists but cannot be read is not a missing one: a write used to replace it by the
+// new entry alone, losing every other section. Every edit now fails and leaves it as it was.
+TEST_F(ProfileFile, AFileThatCannotBeReadIsNeverReplaced) {
+    const std::string kept = "[Keep]\nall=of this\n[Other]\nx=1\n";
+    struct Edit {
+        ProfileEdit edit;
+        const char* key;
+    };
+    const Edit edits[] = {{ProfileEdit::Set, "new"},
+                          {ProfileEdit::DeleteEntry, "all"},
+                          {ProfileEdit::DeleteSection, ""}};
+    const auto writes = [&](const std::string& file) {
+        int succeeded = 0;
+        for (const Edit& e : edits)
+            succeeded += write_profile(file, "Keep", e.edit, e.key, "1") ? 1 : 0;
+        return succeeded;
+    };
+
+    // A file its writer may not read, in a directory the writer may write.
+    put(file_, kept);
+    fs::permissions(file_, fs::perms::none);
+    fs::permissions(dir_, fs::perms::all);
+    const int code = in_unprivileged_child([&] {
+        if (::access(file_.c_str(), R_OK) == 0) return 2;
+        if (::access(dir_.c_str(), W_OK | X_OK) != 0) return 3;
+        if (profile_value(file_, "Keep", "all")) return 4;
+        return writes(file_) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "1: a write succeeded; 2: the file was readable; 3: the directory was "
+                          "not writable; 4: the read succeeded; 99: could not become nobody";
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(slurp(file_), kept);
+
+    // A directory in the file's place, and a loop of symbolic links.
+    const fs::path directory = dir_ / "directory.ini", loop = dir_ / "loop.ini";
+    fs::create_directory(directory);
+    put(directory / "inside", kept);
+    fs::create_symlink("loop.ini", loop);
+    EXPECT_EQ(writes(directory.string()), 0);
+    EXPECT_EQ(writes(loop.string()), 0);
+    EXPECT_EQ(slurp(directory / "inside"), kept);
+    EXPECT_TRUE(fs::is_symlink(loop));
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"test.ini", "directory.ini", "loop.ini"}));
+}
+
+// A settings file kept elsewhere behind a symbolic link used to be replaced by a regular file
+// in the link's place, and the target kept the old settings. Writes go through the link, a chain
+// of links or a link whose target does not exist yet; the links stay.
+TEST_F(ProfileFile, WritesGoThroughSymbolicLinks) {
+    fs::create_directories(dir_ / "real");
+    put(dir_ / "real" / "a.ini", "[Main]\nold=1\n");
+    fs::create_symlink("real/a.ini", dir_ / "relative.ini");
+    fs::create_symlink(dir_ / "relative.ini", dir_ / "chain.ini");
+    fs::create_symlink("real/new.ini", dir_ / "dangling.ini");
+    ASSERT_TRUE(write_profile((dir_ / "chain.ini").string(), "Main", ProfileEdit::Set, "k", "v"));
+    ASSERT_TRUE(write_profile((dir_ / "dangling.ini").string(), "S", ProfileEdit::Set, "k", "v"));
+    EXPECT_EQ(slurp(dir_ / "real" / "a.ini"), "[Main]\nold=1\nk=v\n");
+    EXPECT_EQ(slurp(dir_ / "real" / "new.ini"), "[S]\nk=v\n");
+    ASSERT_TRUE(
+        write_profile((dir_ / "relative.ini").string(), "Main", ProfileEdit::DeleteEntry, "old"));
+    EXPECT_EQ(slurp(dir_ / "real" / "a.ini"), "[Main]\nk=v\n");
+    for (const char* link : {"relative.ini", "chain.ini", "dangling.ini"})
+        EXPECT_TRUE(fs::is_symlink(dir_ / link)) << link;
+    EXPECT_EQ(names_in(dir_ / "real"), (std::set<std::string>{"a.ini", "new.ini"}));
 }

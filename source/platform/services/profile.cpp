@@ -2,7 +2,9 @@
 // atomic replacement of the file on disk.
 #include "platform/profile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <system_error>
+#include <unordered_set>
 
 namespace korvel::platform {
 namespace {
@@ -71,20 +71,48 @@ Line parse_line(std::string_view raw) {
     return line;
 }
 
-// The lines of a file. A final line without LF counts as a line; the empty piece after a final
-// LF does not.
-std::vector<Line> split_lines(std::string_view contents) {
-    std::vector<Line> lines;
+// A UTF-8 byte-order mark at the start of a file belongs to no line: it is skipped when reading
+// and written back in front of the edited contents.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view without_bom(std::string_view contents) {
+    if (contents.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+        contents.remove_prefix(kByteOrderMark.size());
+    return contents;
+}
+
+// Sets of names compared without regard to ASCII case, over the names where they stand.
+struct FoldedHash {
+    std::size_t operator()(std::string_view s) const {
+        std::size_t h = 14695981039346656037ull; // FNV-1a
+        for (char c : s) {
+            h ^= static_cast<unsigned char>(lower(c));
+            h *= 1099511628211ull;
+        }
+        return h;
+    }
+};
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
+};
+using NameSet = std::unordered_set<std::string_view, FoldedHash, FoldedEqual>;
+
+// Calls `fn`(line) for the lines of a file (after its byte-order mark), in order. A final line
+// without LF counts as a line; the empty piece after a final LF does not.
+template <class Fn> void for_each_line(std::string_view contents, Fn fn) {
+    contents = without_bom(contents);
     std::size_t start = 0;
     while (start < contents.size()) {
         const auto end = contents.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(parse_line(contents.substr(start)));
-            break;
-        }
-        lines.push_back(parse_line(contents.substr(start, end - start)));
-        start = end + 1;
+        const std::size_t stop = end == std::string_view::npos ? contents.size() : end;
+        fn(parse_line(contents.substr(start, stop - start)));
+        start = stop + 1;
     }
+}
+
+std::vector<Line> split_lines(std::string_view contents) {
+    std::vector<Line> lines;
+    for_each_line(contents, [&](const Line& l) { lines.push_back(l); });
     return lines;
 }
 
@@ -101,12 +129,35 @@ void for_each_entry(const std::vector<Line>& lines, std::string_view section, Fn
     }
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream all;
-    all << in.rdbuf();
-    return std::move(all).str();
+// What reading a file found: its bytes, no file at all, or a file that could not be read (no
+// permission, a directory or device in its place, a loop of links, an input error).
+struct FileRead {
+    enum class State { Read, Missing, Failed } state = State::Failed;
+    std::string bytes;
+};
+
+FileRead read_file(const std::filesystem::path& path) {
+    // Non-blocking, so that a FIFO in the file's place is refused instead of waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {errno == ENOENT ? FileRead::State::Missing : FileRead::State::Failed, {}};
+    FileRead result;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        result.state = FileRead::State::Read;
+        char chunk[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                result = {FileRead::State::Failed, {}};
+                break;
+            }
+            result.bytes.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 std::filesystem::path file_path(std::string_view file) {
@@ -129,13 +180,96 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
+// The file a path leads to through symbolic links, so that a write replaces the link's target
+// and keeps the link. A link whose target does not exist leads to that target (the write creates
+// it). Nothing for a loop of links or a link that cannot be read.
+std::optional<std::filesystem::path> resolve_links(std::filesystem::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT ? std::optional(path) : std::nullopt;
+        if (!S_ISLNK(st.st_mode)) return path;
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) return std::nullopt;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+// Temporary files are named "." + the file's name + "." + six letters or digits (mkstemp's).
+bool is_temp_name(std::string_view name, std::string_view file_name) {
+    constexpr std::size_t kRandom = 6;
+    if (name.size() != file_name.size() + 2 + kRandom || name.front() != '.' ||
+        name.substr(1, file_name.size()) != file_name || name[file_name.size() + 1] != '.')
+        return false;
+    return std::all_of(name.end() - kRandom, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// Removes the temporary files that writes of `file_name` killed before their rename left in
+// `dir`. A writer holds a lock on its temporary file from just after creating it until after the
+// rename, so a file of that naming that nobody holds locked, owned by us, is a dead writer's.
+void remove_stale_temps(const std::filesystem::path& dir, std::string_view file_name) {
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d))
+        if (is_temp_name(e->d_name, file_name)) stale.emplace_back(e->d_name);
+    for (const std::string& name : stale) {
+        const int fd = ::openat(dfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held = {};
+        struct stat named = {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dfd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+            ::unlinkat(dfd, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// A new temporary file beside the target, locked (see remove_stale_temps); -1 on failure.
+int create_locked_temp(const std::filesystem::path& dir, const std::string& file_name,
+                       std::string& temp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp = (dir / ("." + file_name + ".XXXXXX")).string();
+        const int fd = ::mkstemp(temp.data());
+        if (fd < 0) return -1;
+        // Where the file system has no locks, the write goes on unlocked (and no temporary file
+        // is ever taken for stale there).
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        // A cleaner may have removed the file between its creation and the lock.
+        struct stat held = {};
+        struct stat named = {};
+        if (::fstat(fd, &held) == 0 && ::lstat(temp.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
 // Replaces `path` by `contents` through a temporary file in the same directory and a rename.
 // The file keeps its permission bits; a new one gets 0644 less the umask.
 bool replace_file(const std::filesystem::path& path, std::string_view contents) {
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    std::string temp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temp.data());
+    const std::string file_name = path.filename().string();
+    remove_stale_temps(dir, file_name);
+    std::string temp;
+    const int fd = create_locked_temp(dir, file_name, temp);
     if (fd < 0) return false;
     mode_t mode = 0644;
     struct stat st {};
@@ -146,13 +280,12 @@ bool replace_file(const std::filesystem::path& path, std::string_view contents) 
         ::umask(mask);
         mode &= ~mask;
     }
-    bool ok = write_all(fd, contents) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
+    // The lock is held through the rename: the file is closed only afterwards.
+    bool ok = write_all(fd, contents) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 &&
+              ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    ::close(fd);
+    if (!ok) return false;
     // The rename itself reaches the disk with the directory.
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
     if (dfd >= 0) {
@@ -160,6 +293,14 @@ bool replace_file(const std::filesystem::path& path, std::string_view contents) 
         ::close(dfd);
     }
     return true;
+}
+
+// The bytes of a profile file for the readers: nothing when it is missing or unreadable (the
+// readers then answer as for a missing entry).
+std::optional<std::string> contents_of(std::string_view file) {
+    FileRead r = read_file(file_path(file));
+    if (r.state != FileRead::State::Read) return std::nullopt;
+    return std::move(r.bytes);
 }
 
 } // namespace
@@ -203,26 +344,27 @@ std::optional<std::string> profile_value_in(std::string_view contents, std::stri
 }
 
 std::vector<std::string> profile_keys_in(std::string_view contents, std::string_view section) {
+    section = trim(section);
     std::vector<std::string> keys;
-    for_each_entry(split_lines(contents), trim(section), [&](std::size_t, const Line& l) {
-        if (l.name.empty()) return true;
-        for (const std::string& k : keys)
-            if (same_name(k, l.name)) return true;
-        keys.emplace_back(l.name);
-        return true;
+    NameSet seen;
+    bool inside = false;
+    for_each_line(contents, [&](const Line& l) {
+        if (l.kind == LineKind::Section)
+            inside = same_name(l.name, section);
+        else if (inside && l.kind == LineKind::Entry && !l.name.empty() &&
+                 seen.insert(l.name).second)
+            keys.emplace_back(l.name);
     });
     return keys;
 }
 
 std::vector<std::string> profile_sections_in(std::string_view contents) {
     std::vector<std::string> names;
-    for (const Line& l : split_lines(contents)) {
-        if (l.kind != LineKind::Section || l.name.empty()) continue;
-        bool seen = false;
-        for (const std::string& n : names)
-            seen = seen || same_name(n, l.name);
-        if (!seen) names.emplace_back(l.name);
-    }
+    NameSet seen;
+    for_each_line(contents, [&](const Line& l) {
+        if (l.kind == LineKind::Section && !l.name.empty() && seen.insert(l.name).second)
+            names.emplace_back(l.name);
+    });
     return names;
 }
 
@@ -275,6 +417,8 @@ std::optional<std::string> profile_edited(std::string_view contents, std::string
 
     std::string out;
     out.reserve(contents.size() + entry.size() + section.size() + 8);
+    const bool bom = without_bom(contents).size() != contents.size();
+    if (bom) out += kByteOrderMark;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (drop[i]) continue;
         if (replace && *replace == i)
@@ -288,7 +432,7 @@ std::optional<std::string> profile_edited(std::string_view contents, std::string
         }
     }
     if (edit == ProfileEdit::Set && !replace && !insert_after) {
-        if (!out.empty()) out += eol;
+        if (out.size() > (bom ? kByteOrderMark.size() : 0)) out += eol;
         out += "[" + std::string(section) + "]" + eol;
         out += entry;
         out += '\n';
@@ -298,7 +442,7 @@ std::optional<std::string> profile_edited(std::string_view contents, std::string
 
 std::optional<std::string> profile_value(std::string_view file, std::string_view section,
                                          std::string_view key) {
-    const auto contents = read_file(file_path(file));
+    const auto contents = contents_of(file);
     if (!contents) return std::nullopt;
     return profile_value_in(*contents, section, key);
 }
@@ -331,28 +475,33 @@ int profile_int(std::string_view file, std::string_view section, std::string_vie
 }
 
 std::vector<std::string> profile_keys(std::string_view file, std::string_view section) {
-    const auto contents = read_file(file_path(file));
+    const auto contents = contents_of(file);
     return contents ? profile_keys_in(*contents, section) : std::vector<std::string>{};
 }
 
 std::vector<std::string> profile_sections(std::string_view file) {
-    const auto contents = read_file(file_path(file));
+    const auto contents = contents_of(file);
     return contents ? profile_sections_in(*contents) : std::vector<std::string>{};
 }
 
 bool write_profile(std::string_view file, std::string_view section, ProfileEdit edit,
                    std::string_view key, std::string_view value) {
-    const std::filesystem::path path = file_path(file);
-    const auto old = read_file(path);
-    const auto edited = profile_edited(old.value_or(""), section, edit, key, value);
+    const auto path = resolve_links(file_path(file));
+    if (!path) return false;
+    // Only a file that does not exist counts as empty: one that exists but cannot be read would
+    // be replaced by the edit alone, losing everything else in it.
+    const FileRead old = read_file(*path);
+    if (old.state == FileRead::State::Failed) return false;
+    const bool missing = old.state == FileRead::State::Missing;
+    const auto edited = profile_edited(old.bytes, section, edit, key, value);
     if (!edited) return false;
-    if (old && *old == *edited) return true;
-    if (!old && edit != ProfileEdit::Set) return true; // nothing to delete
+    if (!missing && old.bytes == *edited) return true;
+    if (missing && edit != ProfileEdit::Set) return true; // nothing to delete
     if (file.empty()) {
         std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
+        std::filesystem::create_directories(path->parent_path(), ec);
     }
-    return replace_file(path, *edited);
+    return replace_file(*path, *edited);
 }
 
 } // namespace korvel::platform
