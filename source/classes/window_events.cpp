@@ -176,7 +176,7 @@ Handle CREATETOOLTIP(Handle hWnd, const std::string& cText, bool lBalloon) {
 HResult TWindow::Destroy() {
     if (hWnd == 0) return std::nullopt;
     if (oBrush) std::exchange(oBrush, nullptr)->End();
-    if (oFont) std::exchange(oFont, nullptr)->End();
+    DropFont();
     oCursor.reset();
     oDragCursor.reset();
     oIcon.reset();
