@@ -1,6 +1,29 @@
 #include "base/value.h"
 
+#include "base/object.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+
 namespace korvel {
+
+namespace {
+
+std::string not_shared_text(const std::type_info& type) {
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : type.name();
+    std::free(demangled);
+    if (name.rfind("korvel::", 0) == 0) name.erase(0, 8);
+    return "a " + name +
+           " was made without std::make_shared: make it with auto o = std::make_shared<" + name +
+           ">(); o->New(...); and keep the pointer";
+}
+
+} // namespace
+
+KvNotShared::KvNotShared(const std::type_info& type) : std::logic_error(not_shared_text(type)) {}
 
 const std::string& Value::AsText() const {
     static const std::string empty;

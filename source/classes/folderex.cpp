@@ -72,10 +72,10 @@ void TFolderEx::MakeFont(KvCallLine nCalledFrom) {
         std::optional<FontInfo> info = GETFONTINFO(gui);
         const FontInfo fi = info.value_or(FontInfo{11, 0, false, "Tahoma"});
         // The prompts of a vertical strip read upwards (LEFT) or downwards (RIGHT).
-        oFont = TFont::New(fi.cFaceName, fi.nWidth, -fi.nHeight, false, false,
-                           nLayOut == 2 ? 900 : -900);
+        KeepFont(TFont::New(fi.cFaceName, fi.nWidth, -fi.nHeight, false, false,
+                            nLayOut == 2 ? 900 : -900));
     } else {
-        oFont = TFont::Wrap(gui);
+        KeepFont(TFont::Wrap(gui));
     }
 }
 
@@ -341,7 +341,7 @@ void TFolderEx::SetLayOut(int nLayout, Opt<GradientDesc> aSel, Opt<GradientDesc>
                           Opt<GradientDesc> aDis, KvCallLine nCalledFrom) {
     KvScope scope("TFolderEx:SetLayOut", nCalledFrom);
     nLayOut = static_cast<int>(layout_from_code(nLayout));
-    if (oFont) std::exchange(oFont, nullptr)->End();
+    DropFont();
     MakeFont();
     SetDefColors(std::move(aSel), std::move(aUnsel), std::move(aOverUnsel), std::move(aOver),
                  std::move(aDis));

@@ -2,6 +2,7 @@
 
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/icon.h"
 #include "platform/message_box.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -22,8 +23,11 @@ Handle TIconCtrl::LoadIcon(const Value& xIcon) {
     }
     if (!xIcon.IsText() || xIcon.AsText().empty()) return 0;
     std::error_code ec;
-    if (std::filesystem::exists(KvNativePath(xIcon.AsText()), ec))
-        return READBITMAP(0, xIcon.AsText());
+    if (std::filesystem::exists(KvNativePath(xIcon.AsText()), ec)) {
+        if (const Handle bmp = READBITMAP(0, xIcon.AsText())) return bmp;
+        // An icon file: the platform's icon reader, the picture keeping its transparency.
+        return pf::load_icon_file(KvNativePath(xIcon.AsText()));
+    }
     return LOADBITMAP(0, xIcon);
 }
 
@@ -65,7 +69,10 @@ HResult TIconCtrl::Colors(Handle, KvCallLine) {
 HResult TIconCtrl::Destroy() {
     const HResult r = TControl::Destroy();
     if (hIcon) {
-        DELETEOBJECT(hIcon);
+        if (pf::is_icon(hIcon))
+            pf::destroy_icon(hIcon);
+        else
+            DELETEOBJECT(hIcon);
         hIcon = 0;
     }
     return r;

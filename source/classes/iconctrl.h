@@ -17,11 +17,12 @@ public:
         return cName == "TICONCTRL" || TControl::IsKindOf(cName);
     }
 
-    Handle hIcon = 0; // the picture (a bitmap), owned by the control
+    Handle hIcon = 0; // the picture (a bitmap, or an icon read from an icon file), owned
     Value cIcon;      // what was asked for: a system icon number, a file or a resource name
 
     // Absent: no picture. A number: the system icon with that id. A text: the picture file of
-    // that name when it exists, else the picture resource of that name.
+    // that name when it exists (a bitmap, or an icon file drawn with its transparency), else the
+    // picture resource of that name.
     TIconCtrl& New(int nTop, int nLeft, const Value& xIcon, std::shared_ptr<TWindow> oWnd);
     // The picture of an icon request, or 0.
     static Handle LoadIcon(const Value& xIcon);

@@ -299,14 +299,16 @@ TMsgBar& TMsgBar::New(std::shared_ptr<TWindow> oParent, const std::string& cProm
     nBarHeight = GETTEXTHEIGHT() + 8;
     nTop = r.nBottom - nBarHeight;
     nBottom = r.nBottom;
-    nRight = r.nRight + 1;
+    // The same right edge as Adjust gives it: the bar's client area spans the parent's exactly,
+    // its border just outside on both sides, so nothing moves at the first resize.
+    nRight = r.nRight;
     lCentered = lCenter;
     lInset = lInsetBoxes;
     lValidating = false;
     aItem.clear();
     // The bar keeps a share of a font it is given; Default makes its own otherwise.
     if (oBarFont) oBarFont->nCount = oBarFont->nCount.value_or(0) + 1;
-    oFont = std::move(oBarFont);
+    KeepFont(std::move(oBarFont));
     lInfoRes = true;
     l2007 = lLook2007;
     lPainting = false;
@@ -318,11 +320,14 @@ TMsgBar& TMsgBar::New(std::shared_ptr<TWindow> oParent, const std::string& cProm
     if (lKbd) KeybOn();
     if (lDate) DateOn();
     if (lClock) ClockOn();
+    // The window's SetMsg, resize and controls' messages reach the bar through oMsgBar; a
+    // caller that stores the bar there as well changes nothing.
+    if (oParent) oParent->oMsgBar = SelfBar();
     return *this;
 }
 
 void TMsgBar::Default() {
-    if (!oFont) oFont = TFont::New(GETSYSFONT(), 0, -8); // the bar's one share
+    if (!oFont) KeepFont(TFont::New(GETSYSFONT(), 0, -8)); // the bar's one share
     if (hWnd && oFont) pf::send_message(hWnd, WM_SETFONT, oFont->hFont, 0);
     SetColor(nClrText, nClrPane);
 }

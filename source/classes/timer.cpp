@@ -43,9 +43,16 @@ std::shared_ptr<TTimer> TTimer::New(std::uint32_t nInterval, Callback<> bAction,
 bool TTimer::Activate() {
     // A timer without a window would get an identifier of the platform's choosing, which no
     // window's timer message would ever carry back to this timer.
-    if (hWndOwner == 0 || !ISWINDOW(hWndOwner)) return false;
-    const std::uint64_t id = SETTIMER(hWndOwner, nId, nInterval);
-    if (id == 0) return false;
+    // Either way the timer is stopped: an earlier activation does not leave it marked running.
+    if (hWndOwner == 0 || !ISWINDOW(hWndOwner)) {
+        lActive = false;
+        return false;
+    }
+    const std::uint64_t id = SETTIMER(hWndOwner, nId, nInterval, nullptr);
+    if (id == 0) {
+        lActive = false;
+        return false;
+    }
     nId = id;
     lActive = true;
     return true;

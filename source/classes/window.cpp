@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 
 namespace korvel {
 
@@ -492,34 +493,45 @@ void TWindow::SetBrush(std::shared_ptr<TBrush> oNewBrush) {
 std::shared_ptr<TFont> TWindow::GetFont(KvCallLine nCalledFrom) {
     KvScope scope("TWindow:GetFont", nCalledFrom);
     if (!oFont && oWnd && oWnd->oFont) {
-        oFont = oWnd->oFont;
+        std::shared_ptr<TFont> parent_font = oWnd->oFont;
+        parent_font->nCount = parent_font->nCount.value_or(0) + 1;
+        KeepFont(std::move(parent_font));
         if (hWnd) pf::send_message(hWnd, WM_SETFONT, oFont->hFont, 0);
-        oFont->nCount = oFont->nCount.value_or(0) + 1;
         return oFont;
     }
     if (!oFont) {
         const Handle h = hWnd ? static_cast<Handle>(pf::send_message(hWnd, WM_GETFONT, 0, 0)) : 0;
         if (h) {
-            oFont = TFont::Wrap(h);
+            KeepFont(TFont::Wrap(h));
             if (std::optional<FontInfo> info = GETFONTINFO(h)) {
                 nChrHeight = info->nHeight;
             }
             nChrWidth = GetWidth("B", oFont);
         } else {
             // The window keeps the share this creates, like any other; Destroy gives it back.
-            oFont = TFont::New(GETSYSFONT(), 0, -12);
+            KeepFont(TFont::New(GETSYSFONT(), 0, -12));
         }
     }
     return oFont;
 }
 
 void TWindow::SetFont(std::shared_ptr<TFont> oNewFont) {
-    if (oNewFont && oNewFont == oFont) return; // the same font: nothing changes, nothing leaks
+    // The same font, already shared: nothing changes, nothing leaks. The same font only borrowed
+    // (stored before the window existed) gets the window's share now.
+    if (oNewFont && oNewFont == oFont && lFontShared) return;
     if (oNewFont) oNewFont->nCount = oNewFont->nCount.value_or(0) + 1;
-    std::shared_ptr<TFont> old = std::move(oFont);
-    oFont = std::move(oNewFont);
+    KeepFont(std::move(oNewFont));
     if (hWnd && oFont) pf::send_message(hWnd, WM_SETFONT, oFont->hFont, 0);
-    if (old) old->End();
+}
+
+void TWindow::KeepFont(std::shared_ptr<TFont> oNewFont) {
+    std::shared_ptr<TFont> old = std::exchange(oFont, std::move(oNewFont));
+    const bool held = std::exchange(lFontShared, oFont != nullptr);
+    if (old && held) old->End();
+}
+
+void TWindow::DropFont() {
+    KeepFont(nullptr);
 }
 
 void TWindow::SelFont(KvCallLine nCalledFrom) {

@@ -177,6 +177,10 @@ public:
     std::shared_ptr<TBrush> oBrush;
     std::shared_ptr<TObject> oCursor;
     std::shared_ptr<TFont> oFont;
+    // Whether oFont is a share this window holds. A font stored before the window exists (a
+    // dialog's, or a dialog item's, taken up when the dialog starts) is only borrowed until
+    // SetFont takes the window's share of it; only a share held is given back.
+    bool lFontShared = false;
     std::shared_ptr<TObject> oIcon;
     std::shared_ptr<TMenu> oMenu;
     std::shared_ptr<TMenu> oSysMenu;
@@ -366,6 +370,11 @@ public:
     virtual void SetBrush(std::shared_ptr<TBrush> oBrush);
     virtual std::shared_ptr<TFont> GetFont(KvCallLine nCalledFrom = {});
     virtual void SetFont(std::shared_ptr<TFont> oFont);
+    // Takes over one share of oNewFont that the caller holds (a font made for this window) and
+    // gives back the share held before, if any.
+    void KeepFont(std::shared_ptr<TFont> oNewFont);
+    // Gives back the share of oFont this window holds, if any, and forgets the font.
+    void DropFont();
     void SelFont(KvCallLine nCalledFrom = {});
     // Lets the user choose the text colour (lFore) or the background colour in the colour
     // dialog; a choice is applied with SetColor. Repaints either way.

@@ -180,7 +180,7 @@ HResult TWindow::Destroy() {
     // What loads put into Cargo belongs to the window (the program's own values are left alone).
     KvEndLoaded(Cargo);
     if (oBrush) std::exchange(oBrush, nullptr)->End();
-    if (oFont) std::exchange(oFont, nullptr)->End();
+    DropFont();
     oCursor.reset();
     oDragCursor.reset();
     oIcon.reset();

@@ -84,7 +84,15 @@ std::vector<std::string> KvMemoLines(const std::string& cText, std::size_t nWidt
 
 KvAlertGeometry KvAlertLayout(const std::string& cMessage, std::vector<std::string> aOptions,
                               const std::string& cTitle, int nDefault, int nChrHeight,
-                              const std::function<int(const std::string&)>& width) {
+                              const std::function<int(const std::string&)>& measure) {
+    // Every width stays within the platform's coordinate range, however long the texts or the
+    // list of captions.
+    const auto width = [&measure](const std::string& s) {
+        return std::clamp(measure(s), 0, kMaxAlertWidth);
+    };
+    const auto capped = [](long long v) {
+        return static_cast<int>(std::clamp<long long>(v, -kMaxAlertWidth, kMaxAlertWidth));
+    };
     KvAlertGeometry g;
     // Without captions there would be no button to focus and no way to answer: one "&OK".
     if (aOptions.empty()) aOptions = {"&OK"};
@@ -111,7 +119,7 @@ KvAlertGeometry KvAlertLayout(const std::string& cMessage, std::vector<std::stri
     g.nTextWidth = w;
     g.nTextHeight = h;
 
-    const int n = static_cast<int>(aOptions.size());
+    const long long n = static_cast<long long>(aOptions.size());
     int d = std::max(w + 80, width(cTitle) + 80);
     int b = 100;
     for (const std::string& c : aOptions)
@@ -120,12 +128,14 @@ KvAlertGeometry KvAlertLayout(const std::string& cMessage, std::vector<std::stri
     g.nBtnTop = std::max(h, 20) + 50;
     g.nBtnHeight = static_cast<int>(1.7 * nChrHeight);
     g.nDlgHeight = static_cast<int>(1.7 * nChrHeight + g.nBtnTop + 50);
-    const int total = n * b + (n + 2) * 7;
-    if (total > d) d = total + 10;
+    const long long total = n * b + (n + 2) * 7;
+    if (total > d) d = capped(total + 10);
     g.nDlgWidth = d;
-    const int left = (d - n * b - (n + 14)) / 2;
-    for (int i = 0; i < n; ++i)
-        g.aBtnLeft.push_back(left + i * (b + 7));
+    // A row wider than the widest dialog runs on past its right edge, each button within the
+    // coordinate range.
+    const long long left = (d - n * b - (n + 14)) / 2;
+    for (long long i = 0; i < n; ++i)
+        g.aBtnLeft.push_back(capped(left + i * (b + 7)));
 
     // The control at position nDefault + 1 of the list (text area, then the buttons).
     if (nDefault < 0 || nDefault + 1 > n + 1)
@@ -211,6 +221,8 @@ std::string XPADC(const std::string& cText, Handle hDC, int nWidth) {
     pf::Size text_size, blank;
     pf::get_text_extent(hDC, text, &text_size);
     pf::get_text_extent(hDC, " ", &blank);
+    // No wider than the platform's coordinates reach.
+    nWidth = std::min(nWidth, kMaxAlertWidth);
     if (nWidth <= text_size.width || blank.width <= 0) return text;
     const std::size_t total =
         text.size() + static_cast<std::size_t>((nWidth - text_size.width) / blank.width);
@@ -219,8 +231,9 @@ std::string XPADC(const std::string& cText, Handle hDC, int nWidth) {
 }
 
 void WAITSECONDS(double nSeconds) {
-    if (nSeconds <= 0) return;
-    const auto ms = static_cast<std::uint64_t>(1000 * nSeconds);
+    // Not a number, or no time (infinity included: no wait could end): no wait at all.
+    if (!std::isfinite(nSeconds) || nSeconds <= 0) return;
+    const auto ms = static_cast<std::uint64_t>(1000 * std::min(nSeconds, kMaxWaitSeconds));
     const std::uint64_t start = pf::tick_count();
     if (pf::clock_kind() == pf::ClockKind::Virtual) {
         // A virtual clock moves only when told: the time passes at once.

@@ -13,6 +13,12 @@ namespace korvel {
 
 class TDialog;
 
+// The widest an alert dialog, or a text padded by XPADC, may be: the platform's coordinates are
+// 16-bit numbers.
+constexpr int kMaxAlertWidth = 32767;
+// The longest WAITSECONDS waits: a day.
+constexpr double kMaxWaitSeconds = 86400;
+
 // Where everything of an alert goes, computed from its texts alone (pixels).
 struct KvAlertGeometry {
     std::vector<std::string> aLines; // the message split into lines
@@ -61,12 +67,13 @@ void MSGRUN(Opt<std::string> cCaption = std::nullopt, Opt<std::string> cTitle = 
 // MSGRUN with an action that waits nSeconds (default 4).
 void MSGWAIT(Opt<std::string> cCaption = std::nullopt, Opt<std::string> cTitle = std::nullopt,
              Opt<double> nSeconds = std::nullopt);
-// Lets nSeconds (default 1) pass without handling messages (headless: the clock moves on).
+// Lets nSeconds (default 1, at most kMaxWaitSeconds) pass without handling messages (headless:
+// the clock moves on). Not a number, infinity or no time: no wait.
 void WAITSECONDS(double nSeconds = 1);
 // Handles messages, waiting for each, until the condition is true.
 void STOPUNTIL(const std::function<bool()>& bCondition);
-// The trimmed text padded with blanks on both sides so that it spans nWidth pixels in the font
-// selected into hDC (unchanged when it is as wide already).
+// The trimmed text padded with blanks on both sides so that it spans nWidth pixels (at most
+// kMaxAlertWidth) in the font selected into hDC (unchanged when it is as wide already).
 std::string XPADC(const std::string& cText, Handle hDC, int nWidth);
 
 } // namespace korvel

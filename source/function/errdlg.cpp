@@ -25,7 +25,13 @@ namespace pf = platform;
 namespace {
 
 struct HandlerState {
-    bool running = false; // the handler is showing an error: a second one ends the program
+    // The handler is at work on an error: from the moment it starts writing the log until its
+    // dialog has closed and its answer is given. Any error handed to the handler in that time,
+    // raised by the handler itself or by any window whose messages the dialog's modal loop
+    // dispatches (another window's handler, a timer, a paint), is appended to the log and ends
+    // the program.
+    bool running = false;
+    std::string log_path; // where the error being handled was logged
     KvQuitFn quit;
     KvViewerFn viewer;
 };
@@ -72,6 +78,22 @@ bool write_log(const std::string& path, const std::string& text) {
     if (!f) return false;
     const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     return std::fclose(f) == 0 && wrote;
+}
+
+// Adds a second report to the log; false when it could not be written whole.
+bool append_log(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) return false;
+    const std::string block = "\r\n" + text;
+    const bool wrote = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+    return std::fclose(f) == 0 && wrote;
+}
+
+// The log's full path in the current directory.
+std::string log_path() {
+    std::error_code ec;
+    std::string path = (std::filesystem::current_path(ec) / kErrorLogName).string();
+    return ec ? std::string(kErrorLogName) : path;
 }
 
 // Dialog positions are in dialog units of two pixels.
@@ -206,20 +228,27 @@ Value ERRORDIALOG(const ErrorRecord& err) {
         NETERR(true);
         return Value(false);
     }
-    // An error while the handler itself runs: there is no safe way on.
+    // An error while the handler is at work on another: there is no safe way on. It is logged
+    // after the first one before the program ends.
     if (hs().running) {
+        const std::string path = hs().log_path.empty() ? log_path() : hs().log_path;
+        const bool written = append_log(path, KvErrorLogText(err, KvGatherErrorFacts()));
+        std::fprintf(stderr, "korvel: %s%s (while the error dialog was open: the program ends)\n",
+                     ERRORMESSAGE(err).c_str(), written ? "" : " (Error.log could not be written)");
         quit_program();
         return Value(false);
     }
     struct Guard {
         Guard() { hs().running = true; }
-        ~Guard() { hs().running = false; }
+        ~Guard() {
+            hs().running = false;
+            hs().log_path.clear();
+        }
     } guard;
 
     const std::string text = KvErrorLogText(err, KvGatherErrorFacts());
-    std::error_code ec;
-    std::string path = (std::filesystem::current_path(ec) / kErrorLogName).string();
-    if (ec) path = kErrorLogName;
+    const std::string path = log_path();
+    hs().log_path = path;
     const bool written = write_log(path, text);
     std::fprintf(stderr, "%s: %s%s\n", pf::program_name().c_str(), ERRORMESSAGE(err).c_str(),
                  written ? "" : " (Error.log could not be written)");

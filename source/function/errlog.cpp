@@ -12,11 +12,13 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -83,6 +85,19 @@ std::uint64_t kilobytes(const std::string& v) {
     return static_cast<std::uint64_t>(std::strtoull(v.c_str(), nullptr, 10)) * 1024u;
 }
 
+// The values the framework keeps for the whole process, which the memory section counts as its
+// static variables.
+constexpr const char* kProcessWideValues[] = {
+    "application window", "message loop running", "default parent window",
+    "balloon switch",     "skins switch",         "alpha switch",
+    "start time",         "window registry",      "control identifier counter",
+    "design mode",        "modal dialog stack",   "modeless dialog registry",
+    "menu builder stack", "menu item id counter", "accelerator table",
+    "brush cache",        "font cache",           "resource registry",
+    "palette registry",   "timer list",           "timer identifier counter",
+    "error callback",     "network-error flag",
+};
+
 KvErrorFactsFn& facts_source() {
     static KvErrorFactsFn f;
     return f;
@@ -141,10 +156,17 @@ std::string CGETINFO(const Value& x) {
     return CVALTOCHAR(x);
 }
 
+// The call levels the log reports: from the one that raised the error outward, at most
+// kStackLevels of them (named or not).
+static std::vector<KvCallFrame> reported_frames(const ErrorRecord& err) {
+    std::vector<KvCallFrame> frames = err.aFrames.empty() ? KvCallFrames() : err.aFrames;
+    if (frames.size() > kStackLevels) frames.resize(kStackLevels);
+    return frames;
+}
+
 std::vector<std::string> KvStackLines(const ErrorRecord& err) {
-    const std::vector<KvCallFrame> frames = err.aFrames.empty() ? KvCallFrames() : err.aFrames;
     std::vector<std::string> lines;
-    for (const KvCallFrame& f : frames) {
+    for (const KvCallFrame& f : reported_frames(err)) {
         if (f.cName.empty()) continue;
         lines.push_back("Called from: " + f.cModule + " => " + f.cName + "(" +
                         std::to_string(f.nLine) + ")");
@@ -163,11 +185,11 @@ std::string KvErrorLogText(const ErrorRecord& err, const KvErrorFacts& f) {
     line("   Time from start: " + f.cTimeFromStart);
     line("   Error occurred at: " + date_text(f.dToday) + ", " + f.cTime);
     line("   Error description: " + ERRORMESSAGE(err));
-    if (!err.args.empty()) {
+    if (err.args) {
         line("   Args:");
-        for (std::size_t i = 0; i < err.args.size(); ++i)
-            line("     [" + right(i + 1, 4) + "] = " + KvValType(err.args[i]) + "   " +
-                 CVALTOCHAR(err.args[i]));
+        for (std::size_t i = 0; i < err.args->size(); ++i)
+            line("     [" + right(i + 1, 4) + "] = " + KvValType((*err.args)[i]) + "   " +
+                 CVALTOCHAR((*err.args)[i]));
     }
 
     line("");
@@ -201,8 +223,7 @@ std::string KvErrorLogText(const ErrorRecord& err, const KvErrorFacts& f) {
     line("   Procedure     Type   Value");
     line("   ==========================");
     // The frames know their routines, not their parameters and locals.
-    const std::vector<KvCallFrame> frames = err.aFrames.empty() ? KvCallFrames() : err.aFrames;
-    for (const KvCallFrame& fr : frames)
+    for (const KvCallFrame& fr : reported_frames(err))
         if (!fr.cName.empty()) line("   " + fr.cName);
 
     line("");
@@ -222,6 +243,7 @@ std::string KvErrorLogText(const ErrorRecord& err, const KvErrorFacts& f) {
     line("");
     line("Memory Analysis");
     line("===============");
+    line("      " + std::to_string(f.nStaticVars) + " Static variables");
     line("");
     line("   Dynamic memory consume:");
     line("      Actual  Value: " + right(f.nMemoryInUse, 10) + " bytes");
@@ -269,6 +291,7 @@ KvErrorFacts KvGatherErrorFacts() {
         if (std::find(f.aClasses.begin(), f.aClasses.end(), name) == f.aClasses.end())
             f.aClasses.push_back(name);
     }
+    f.nStaticVars = std::size(kProcessWideValues);
     f.nMemoryInUse = kilobytes(proc_value("/proc/self/status", {"VmRSS"}));
     f.nMemoryHighest = kilobytes(proc_value("/proc/self/status", {"VmHWM"}));
     return f;
@@ -325,14 +348,16 @@ std::vector<std::string> GETTASKS() {
 
 double KvSecondsSince(const Date& dStart, double nStart, const Date& dNow, double nNow) {
     const auto start = days_of(dStart), now = days_of(dNow);
-    if (now == start) return nNow - nStart;
     if (now < start) return 0;
+    // A clock stepped back within the day counts as no time, never as a negative one.
+    if (now == start) return std::max(0.0, nNow - nStart);
     const auto days = (now - start).count();
-    return (86399 - nStart) + static_cast<double>(days - 1) * 86399 + nNow;
+    return std::max(0.0, (86399 - nStart) + static_cast<double>(days - 1) * 86399 + nNow);
 }
 
 std::string KvElapsedText(double s) {
-    const auto total = static_cast<long long>(s);
+    // Never negative; a time beyond any program's life (or not a number) reads as none.
+    const auto total = s > 0 && s < 1e15 ? static_cast<long long>(s) : 0LL;
     const long long hours = total / 3600, mins = total % 3600 / 60, secs = total % 60;
     return std::to_string(hours) + " hours " + std::to_string(mins) + " mins " +
            std::to_string(secs) + " secs ";

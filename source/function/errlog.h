@@ -31,6 +31,7 @@ struct KvErrorFacts {
     std::string cOsExtra;              // the rest of the system's version text
     std::vector<std::string> aTasks;   // GETTASKS()
     std::vector<std::string> aClasses; // the framework classes in use, first seen first
+    std::uint64_t nStaticVars = 0;     // the framework's process-wide values
     std::uint64_t nMemoryInUse = 0;    // bytes
     std::uint64_t nMemoryHighest = 0;  // bytes
 };
@@ -45,8 +46,10 @@ KvErrorFactsFn KvSetErrorFactsSource(KvErrorFactsFn fn);
 // The text of "Error.log", lines ending in CR LF.
 std::string KvErrorLogText(const ErrorRecord& err, const KvErrorFacts& facts);
 // The call-stack lines of the log (also the error dialog's list): "Called from: module =>
-// routine(line)", without their leading blanks.
+// routine(line)", without their leading blanks. At most kStackLevels call levels are listed
+// (levels 2 to 73 counted from the handler), frames without a routine name left out.
 std::vector<std::string> KvStackLines(const ErrorRecord& err);
+constexpr std::size_t kStackLevels = 72;
 
 // A number as the picture "9,999,999": thousands separators, right-aligned in nine positions;
 // larger numbers take the room they need.
@@ -70,7 +73,7 @@ std::vector<std::string> GETTASKS();
 // The time since the program started: "H hours M mins S secs ".
 std::string TIMEFROMSTART();
 // Seconds between the start (date, second of the day) and now (date, second of the day); a day
-// counts 86399 seconds; 0 when the date went backwards.
+// counts 86399 seconds; 0 when the date or, within a day, the clock went backwards.
 double KvSecondsSince(const Date& dStart, double nStartSeconds, const Date& dNow,
                       double nNowSeconds);
 std::string KvElapsedText(double nSeconds);

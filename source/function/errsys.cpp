@@ -1,5 +1,7 @@
 #include "function/errsys.h"
 
+#include "base/object.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -104,6 +106,12 @@ ErrorRecord exception_record(std::string description) {
 } // namespace
 
 ErrorRecord ErrorFromException(const std::exception& ex) {
+    // An object the framework cannot keep: its own error, with what to do instead.
+    if (dynamic_cast<const KvNotShared*>(&ex)) {
+        ErrorRecord e = *_KVGENERROR(6, ex.what());
+        e.aFrames = exception_record({}).aFrames;
+        return e;
+    }
     return exception_record(ex.what());
 }
 

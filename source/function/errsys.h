@@ -22,7 +22,7 @@ struct ErrorRecord {
     std::string operation;
     std::string filename;
     Opt<std::string> subSystem; // absent: not known
-    ValueList args;
+    Opt<ValueList> args;        // absent: the error has no argument list
     bool canRetry = false;
     bool canDefault = false;
     bool canSubstitute = false;

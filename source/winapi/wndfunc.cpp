@@ -625,8 +625,9 @@ LResult SENDMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam, LParam nLParam) {
 LResult SENDMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam, const std::string& cText) {
     return SENDMESSAGE(hWnd, nMsg, nWParam, reinterpret_cast<LParam>(cText.c_str()));
 }
-std::uint64_t SETTIMER(Handle hWnd, std::uint64_t nId, std::uint32_t nElapse) {
-    return pf::set_timer(hWnd, nId, nElapse);
+std::uint64_t SETTIMER(Handle hWnd, std::uint64_t nId, std::uint32_t nElapse,
+                       TimerProc nTimerProc) {
+    return pf::set_timer(hWnd, nId, nElapse, nTimerProc);
 }
 bool KILLTIMER(Handle hWnd, std::uint64_t nId) {
     return pf::kill_timer(hWnd, nId);

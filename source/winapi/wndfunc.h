@@ -141,7 +141,12 @@ bool POSTMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam = 0, LParam nLParam = 0);
 bool POSTMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam, const std::string& cText);
 LResult SENDMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam = 0, LParam nLParam = 0);
 LResult SENDMESSAGE(Handle hWnd, Msg nMsg, WParam nWParam, const std::string& cText);
-std::uint64_t SETTIMER(Handle hWnd, std::uint64_t nId, std::uint32_t nElapse);
+// A timer procedure: called with the window, the timer message, the timer's identifier and the
+// tick count instead of the window receiving the timer message.
+using TimerProc = void (*)(Handle hWnd, Msg nMsg, std::uint64_t nId, std::uint64_t nTime);
+// Starts or replaces a timer; answers its identifier, 0 on failure.
+std::uint64_t SETTIMER(Handle hWnd, std::uint64_t nId, std::uint32_t nElapse,
+                       TimerProc nTimerProc = nullptr);
 bool KILLTIMER(Handle hWnd, std::uint64_t nId);
 // Milliseconds on the system's clock (the headless clock moves only when told).
 std::uint64_t GETTICKCOUNT();

@@ -62,6 +62,7 @@ KvErrorFacts fixed_facts() {
     f.cOsExtra = "Linux 6.1.0-test x86_64";
     f.aTasks = {"Main window", "A dialog"};
     f.aClasses = {"TWINDOW", "TBUTTON"};
+    f.nStaticVars = 17;
     f.nMemoryInUse = 1234567;
     f.nMemoryHighest = 7654321;
     return f;
@@ -293,6 +294,61 @@ TEST_F(Errors, AnErrorInsideTheHandlerEndsTheProgramAtOnce) {
     EXPECT_EQ(again.seen().size(), 1u);
 }
 
+TEST_F(Errors, AnErrorFromAnotherWindowWhileTheDialogIsOpenIsLoggedBeforeTheEnd) {
+    auto other = std::make_shared<TWindow>();
+    other->New(0, 0, 99, 99, "Other", WS_POPUP | WS_VISIBLE, nullptr, nullptr, nullptr, nullptr,
+               std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt,
+               std::nullopt, std::nullopt, std::nullopt, std::nullopt, true);
+    // Another window's handler fails while the first error's dialog runs its loop.
+    other->bLClicked = [](int, int, int, TWindow&) { throw std::runtime_error("second failure"); };
+    std::string log_while_open;
+    BoxDriver d({[&](const Seen&) {
+                     log_while_open = read_file(dir / "Error.log");
+                     pf::send_message(other->hWnd, WM_LBUTTONDOWN, 0, 0);
+                     press({'D'});
+                 },
+                 [](const Seen&) { press({'D'}); }});
+    ErrorRecord first = record(1, 0, false, true);
+    first.description = "first failure";
+    const ErrorCallback old = SetErrorBlock(&ERRORDIALOG);
+    EXPECT_EQ(ERRORDIALOG(first), Value(false));
+    SetErrorBlock(old);
+    EXPECT_EQ(quits, std::vector<int>{1}); // the second error ended the program
+    EXPECT_EQ(d.seen().size(), 1u);        // without a dialog of its own
+    const std::string log = read_file(dir / "Error.log");
+    // The first report stays as it was; the second follows it after an empty line.
+    ASSERT_FALSE(log_while_open.empty());
+    EXPECT_EQ(log.substr(0, log_while_open.size()), log_while_open);
+    const std::string rest = log.substr(log_while_open.size());
+    EXPECT_EQ(rest.rfind("\r\nApplication\r\n", 0), 0u);
+    EXPECT_NE(rest.find("   Error description: Error C++/0  second failure\r\n"),
+              std::string::npos);
+    EXPECT_EQ(rest.find("first failure"), std::string::npos);
+}
+
+TEST_F(Errors, AWindowMadeWithoutMakeSharedIsAFrameworkErrorSayingWhatToDo) {
+    BoxDriver d({[](const Seen&) { press({'Q'}); }});
+    const ErrorCallback old = GetErrorBlock();
+    KorvelStart(0, nullptr, [](const std::vector<std::string>&) {
+        TWindow w; // on the stack: the framework cannot keep it
+        w.New(0, 0, 99, 99, "Stack", WS_POPUP, nullptr, nullptr, nullptr, nullptr, std::nullopt,
+              std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt, std::nullopt,
+              std::nullopt, std::nullopt, std::nullopt, true);
+    });
+    SetErrorBlock(old);
+    ASSERT_EQ(d.seen().size(), 1u);
+    EXPECT_EQ(quits, std::vector<int>{1});
+    const std::string& texts = d.seen()[0].texts;
+    EXPECT_NE(texts.find("Error Korvel/6  Cannot create window or control: a TWindow was made "
+                         "without std::make_shared: make it with auto o = "
+                         "std::make_shared<TWindow>();"),
+              std::string::npos)
+        << texts;
+    EXPECT_EQ(texts.find("bad_weak_ptr"), std::string::npos);
+    EXPECT_NE(read_file(dir / "Error.log").find("Cannot create window or control"),
+              std::string::npos);
+}
+
 // ---- the log -----------------------------------------------------------------------------------
 
 ErrorRecord golden_record() {
@@ -307,21 +363,70 @@ ErrorRecord golden_record() {
     return e;
 }
 
+// The golden file is written by hand, line by line from the log's line formats and the facts
+// above; it is never regenerated from the handler's output.
 TEST_F(Errors, TheLogMatchesTheGoldenFile) {
     const fs::path golden = fs::path(KORVEL_TEST_DATA) / "errors" / "Error.golden.log";
     BoxDriver d({[](const Seen&) { press({'D'}); }});
     ERRORDIALOG(golden_record());
     const std::string written = read_file(dir / "Error.log");
-    if (std::getenv("KORVEL_UPDATE_REFERENCE")) {
-        std::ofstream(golden, std::ios::binary) << written;
-    }
     EXPECT_EQ(written, read_file(golden));
+    // The memory section, from its line formats: the static variables, an empty line, then the
+    // two figures right-aligned in ten positions.
+    const std::string memory = "Memory Analysis\r\n===============\r\n"
+                               "      17 Static variables\r\n"
+                               "\r\n"
+                               "   Dynamic memory consume:\r\n"
+                               "      Actual  Value:    1234567 bytes\r\n"
+                               "      Highest Value:    7654321 bytes\r\n";
+    ASSERT_GE(written.size(), memory.size());
+    EXPECT_EQ(written.substr(written.size() - memory.size()), memory);
     // Facts the layout makes visible.
     EXPECT_NE(written.find("   Size: 12,345,678 bytes\r\n"), std::string::npos);
     EXPECT_NE(written.find("   Hardware memory: 513 megs\r\n"), std::string::npos);
     EXPECT_NE(written.find("   Time from start: 1 hours 2 mins 5 secs \r\n"), std::string::npos);
     // The dialog lists the same stack lines.
     ASSERT_EQ(d.seen().size(), 1u);
+}
+
+TEST(ErrorLog, TheArgsLineFollowsTheArgumentList) {
+    const struct {
+        Opt<ValueList> args;
+        const char* lines; // between the description line and the stack section
+    } cases[] = {
+        {std::nullopt, ""},
+        {ValueList{}, "   Args:\r\n"},
+        {ValueList{Value(7)}, "   Args:\r\n     [   1] = N   7\r\n"},
+    };
+    for (const auto& c : cases) {
+        ErrorRecord e = record(1, 0, false, false);
+        e.args = c.args;
+        const std::string text = KvErrorLogText(e, fixed_facts());
+        const std::string from = "Something failed\r\n", to = "\r\nStack Calls\r\n";
+        const auto a = text.find(from), b = text.find(to);
+        ASSERT_NE(a, std::string::npos);
+        ASSERT_NE(b, std::string::npos);
+        EXPECT_EQ(text.substr(a + from.size(), b - a - from.size()), c.lines) << c.lines;
+    }
+}
+
+TEST(ErrorLog, TheStackListsCallLevelsTwoTo73) {
+    // Frames from the raiser outward: the raiser is call level 2, so the 72nd frame is level 73.
+    ErrorRecord e = record(1, 0, false, false);
+    for (int i = 1; i <= 100; ++i)
+        e.aFrames.push_back(
+            {i == 3 ? "" : "F" + std::to_string(i), "m.cpp", static_cast<unsigned>(i)});
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 72; ++i)
+        if (i != 3)
+            expected.push_back("Called from: m.cpp => F" + std::to_string(i) + "(" +
+                               std::to_string(i) + ")");
+    EXPECT_EQ(KvStackLines(e), expected);
+    // The variables section names the same levels.
+    const std::string text = KvErrorLogText(e, fixed_facts());
+    EXPECT_NE(text.find("\r\n   F72\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("\r\n   F73\r\n"), std::string::npos);
+    EXPECT_EQ(text.find("F73("), std::string::npos);
 }
 
 TEST_F(Errors, SizesAndMemoryBeyondThirtyTwoBits) {
@@ -381,6 +486,8 @@ TEST(ErrorFacts, TimeFromStart) {
     EXPECT_EQ(KvSecondsSince(d, 86000, {2024, 2, 29}, 100), 399 + 100);
     EXPECT_EQ(KvSecondsSince({2024, 2, 28}, 0, {2024, 3, 1}, 10), 86399 + 86399 + 10);
     EXPECT_EQ(KvSecondsSince(d, 500, {2024, 2, 27}, 900), 0); // the date went backwards
+    EXPECT_EQ(KvSecondsSince(d, 500, d, 495), 0);             // the clock stepped back 5 s
+    EXPECT_EQ(KvElapsedText(-5), "0 hours 0 mins 0 secs ");
     EXPECT_EQ(KvElapsedText(3725.4), "1 hours 2 mins 5 secs ");
     EXPECT_EQ(KvElapsedText(0), "0 hours 0 mins 0 secs ");
 }

@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <limits>
 #include <stdexcept>
+#include <tuple>
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -281,6 +285,18 @@ TEST(AlertLayout, TheDefaultButton) {
     }
 }
 
+TEST(AlertLayout, WidthsStayWithinTheCoordinateRange) {
+    const std::vector<std::string> many(5000, "&Choice");
+    const KvAlertGeometry g = KvAlertLayout("m", many, std::string(100000, 'T'), 1, 16, seven);
+    EXPECT_EQ(g.nDlgWidth, kMaxAlertWidth);
+    ASSERT_EQ(g.aBtnLeft.size(), 5000u);
+    for (int left : g.aBtnLeft)
+        ASSERT_LE(left, kMaxAlertWidth);
+    const KvAlertGeometry wide = KvAlertLayout("m", {std::string(100000, 'c')}, "", 1, 16, seven);
+    EXPECT_LE(wide.nDlgWidth, kMaxAlertWidth);
+    EXPECT_LE(wide.nBtnWidth, kMaxAlertWidth + 50);
+}
+
 TEST(AlertLayout, MemoLinesBreakAtBlanksWithin254) {
     const std::string word(100, 'a');
     const std::string text = word + " " + word + " " + word + "   \r\nshort  \nlast";
@@ -316,6 +332,54 @@ TEST_F(Messages, AlertWithOnlyAMessage) {
     EXPECT_LT(p.b, 30);
     // The message in the text area, one line ending in CR LF.
     EXPECT_TRUE(s.child("EDIT", "Only a message\r\n"));
+}
+
+// An icon file of one 32 x 32 image stored as a DIB: the left half red, the right half
+// transparent by its mask.
+std::vector<char> half_red_icon() {
+    std::vector<char> b;
+    auto u16 = [&b](int v) {
+        b.push_back(static_cast<char>(v & 0xFF));
+        b.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    auto u32 = [&u16](int v) {
+        u16(v & 0xFFFF);
+        u16((v >> 16) & 0xFFFF);
+    };
+    const int colours = 32 * 32 * 3, mask = 32 * 4, image = 40 + colours + mask;
+    u16(0), u16(1), u16(1);                                    // icon file, one image
+    b.push_back(32), b.push_back(32), u16(0), u16(1), u16(24); // 32 x 32, 24 bits
+    u32(image), u32(6 + 16);
+    u32(40), u32(32), u32(64), u16(1), u16(24), u32(0), u32(colours), u32(0), u32(0), u32(0),
+        u32(0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            for (char c : {'\0', '\0', '\xFF'})
+                b.push_back(c); // blue, green, red
+    for (int y = 0; y < 32; ++y)
+        for (char m : {'\0', '\0', '\xFF', '\xFF'})
+            b.push_back(m); // right half clear
+    return b;
+}
+
+TEST_F(Messages, AlertShowsTheIconOfAnIconFile) {
+    const std::string path = ::testing::TempDir() + "korvel_alert_icon.ico";
+    {
+        const std::vector<char> bytes = half_red_icon();
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
+    }
+    BoxDriver d({[](const Seen&) { press({kReturn}); }});
+    EXPECT_EQ(ALERT("With an icon", {}, std::nullopt, std::nullopt, Value(path)), 1);
+    std::remove(path.c_str());
+    ASSERT_EQ(d.seen().size(), 1u);
+    const Seen& s = d.seen()[0];
+    // The icon at (18, 20): red where it is opaque, the dialog's face where its mask is clear.
+    const Rgb red = client_pixel(s, 18 + 8, 20 + 16);
+    EXPECT_EQ(red.r, 255);
+    EXPECT_EQ(red.g, 0);
+    EXPECT_EQ(red.b, 0);
+    const Rgb clear = client_pixel(s, 18 + 24, 20 + 16), face = client_pixel(s, 4, 4);
+    EXPECT_EQ(std::tie(clear.r, clear.g, clear.b), std::tie(face.r, face.g, face.b));
 }
 
 TEST_F(Messages, AlertClosedOtherwiseAnswersZero) {
@@ -384,6 +448,25 @@ TEST_F(Messages, WaitSecondsLetsTheTimePass) {
     EXPECT_EQ(pf::tick_count() - before, 1500u);
 }
 
+TEST_F(Messages, WaitSecondsRefusesWhatIsNoTimeAndWaitsADayAtMost) {
+    const struct {
+        double seconds;
+        std::uint64_t ms;
+    } cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
+        {-3, 0},
+        {1e300, 86400000},
+        {90000, 86400000},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = pf::tick_count();
+        WAITSECONDS(c.seconds);
+        EXPECT_EQ(pf::tick_count() - before, c.ms) << c.seconds;
+    }
+}
+
 TEST_F(Messages, MsgRunShowsTheCaptionWhileTheActionRuns) {
     std::string caption;
     bool visible = false;
@@ -432,6 +515,10 @@ TEST_F(Messages, XPadCCentresWithBlanks) {
     const std::string padded = XPADC("  abc ", dc, text.width + 10 * blank.width);
     EXPECT_EQ(padded, std::string(5, ' ') + "abc" + std::string(5, ' '));
     EXPECT_EQ(XPADC("abc", dc, 1), "abc");
+    // A width beyond the coordinate range pads no further than that range.
+    const std::string far = XPADC("abc", dc, 100000000);
+    EXPECT_EQ(far, XPADC("abc", dc, kMaxAlertWidth));
+    EXPECT_LE(static_cast<int>(far.size()) * blank.width, kMaxAlertWidth);
     pf::delete_dc(dc);
 }
 

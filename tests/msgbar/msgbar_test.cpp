@@ -110,7 +110,10 @@ TEST_F(MsgBars, TheBarLiesAlongTheParentsBottomEdge) {
     EXPECT_EQ(bar->nTop, 200 - h);
     EXPECT_EQ(bar->nBottom, 200);
     EXPECT_EQ(bar->nLeft, -1);
-    EXPECT_EQ(bar->nRight, 500); // one beyond the client rectangle's right
+    // The client rectangle's right (one beyond its last pixel): the bar's client area spans the
+    // parent's, its border just outside on both sides.
+    EXPECT_EQ(bar->nRight, 499);
+    EXPECT_EQ(pf::client_rect(bar->hWnd).width(), 499);
     const RectList r = GETCOORS(bar->hWnd);
     EXPECT_EQ(r[0], 200 - h);
     EXPECT_EQ(r[1], -1);
@@ -125,7 +128,7 @@ TEST_F(MsgBars, TheBarLiesAlongTheParentsBottomEdge) {
 }
 
 TEST_F(MsgBars, ItemsSitRightAlignedFourPixelsApart) {
-    auto parent = make_parent(499, 200);
+    auto parent = make_parent(500, 200);
     auto bar = make_bar(parent);
     ASSERT_EQ(bar->nRight, 500);
     auto a = add_item(bar, 40);
@@ -154,6 +157,31 @@ TEST_F(MsgBars, ItemsSitRightAlignedFourPixelsApart) {
     EXPECT_EQ(a->nLeft(), 500 - 13 - 64 - 38);
     stranger->End();
     b->End();
+}
+
+TEST_F(MsgBars, NewAndAdjustGiveTheSameEdges) {
+    auto parent = make_parent(499, 200);
+    auto bar = make_bar(parent);
+    auto item = add_item(bar, 60);
+    const RectList made = GETCOORS(bar->hWnd);
+    const int right = bar->nRight, left = item->nLeft();
+    bar->Adjust();
+    EXPECT_EQ(GETCOORS(bar->hWnd), made);
+    EXPECT_EQ(bar->nRight, right);
+    EXPECT_EQ(item->nLeft(), left); // the items stay where they were drawn
+    // A resize to the same size docks it the same way.
+    parent->SetSize(parent->nWidth(), parent->nHeight());
+    pump();
+    EXPECT_EQ(item->nLeft(), left);
+}
+
+TEST_F(MsgBars, NewKeepsTheBarInItsWindow) {
+    auto parent = make_parent();
+    auto bar = std::make_shared<TMsgBar>();
+    bar->New(parent, "Ready"); // the caller does not store it
+    EXPECT_EQ(parent->oMsgBar, bar);
+    parent->SetMsg("Saved");
+    EXPECT_EQ(bar->cMsg.value_or(""), "Saved");
 }
 
 TEST_F(MsgBars, AMaximisedParentMovesTheItemsNearerTheEdge) {

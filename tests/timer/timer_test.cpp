@@ -7,6 +7,7 @@
 #include "platform/window_system.h"
 #include "support/headless.h"
 #include "support/timer_fixture.h"
+#include "winapi/wndfunc.h"
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,42 @@ TEST_F(Timers, ATimerWithoutAWindowOrRefusedStaysStopped) {
     TIMEREVENT(stale->nId);
     run_for(200);
     EXPECT_EQ(runs, 0);
+}
+
+TEST_F(Timers, ActivateOnAWindowThatIsGoneStopsARunningTimer) {
+    int runs = 0;
+    auto w = make_window();
+    auto t = TTimer::New(
+        100, [&] { ++runs; }, w);
+    ASSERT_TRUE(t->Activate());
+    ASSERT_TRUE(t->lActive);
+    pf::destroy_window(w->hWnd);
+    EXPECT_FALSE(t->Activate());
+    EXPECT_FALSE(t->lActive); // not left marked running
+    TIMEREVENT(t->nId);       // a late message for it runs nothing
+    EXPECT_EQ(runs, 0);
+}
+
+std::vector<std::uint64_t> g_proc_ids;
+
+TEST_F(Timers, SetTimerCallsItsTimerProcedureInsteadOfTheWindow) {
+    auto w = make_window();
+    int window_runs = 0;
+    auto t = TTimer::New(
+        100, [&] { ++window_runs; }, w);
+    g_proc_ids.clear();
+    // A procedure for the identifier the timer object carries: the procedure gets the expiries,
+    // the window's Timer handler none.
+    ASSERT_EQ(
+        SETTIMER(w->hWnd, t->nId, 100,
+                 [](Handle, Msg, std::uint64_t id, std::uint64_t) { g_proc_ids.push_back(id); }),
+        t->nId);
+    t->lActive = true;
+    run_for(250);
+    EXPECT_EQ(g_proc_ids, (std::vector<std::uint64_t>{t->nId, t->nId}));
+    EXPECT_EQ(window_runs, 0);
+    EXPECT_TRUE(KILLTIMER(w->hWnd, t->nId));
+    t->lActive = false;
 }
 
 } // namespace

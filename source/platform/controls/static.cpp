@@ -1,5 +1,6 @@
 // The "Static" window class: texts, images, filled rectangles, frames and etched lines.
 #include "platform/dialog.h"
+#include "platform/icon.h"
 
 #include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
@@ -54,6 +55,13 @@ std::uint32_t text_format(std::uint32_t st) {
 }
 
 void draw_image(Handle dc, Handle image, const Rect& area, bool centre) {
+    // An icon is blended over the background with its transparency.
+    if (const std::optional<Size> size = is_icon(image) ? icon_size(image) : std::nullopt) {
+        const int x = area.left + (centre ? (area.width() - size->width) / 2 : 0);
+        const int y = area.top + (centre ? (area.height() - size->height) / 2 : 0);
+        draw_icon(dc, x, y, image);
+        return;
+    }
     std::optional<BitmapInfo> bi = bitmap_info(image);
     if (!bi) return;
     const Handle mem = create_compatible_dc(dc);
