@@ -55,6 +55,7 @@ void present_all() {
     for (Handle t : s->top_levels) {
         Window* w = window(t);
         if (!w || w->dirty.empty()) continue;
+        if (s->present_observer) s->present_observer(t, w->dirty.rects());
         s->backend->present(t, w->backing, w->dirty);
         w->dirty.clear();
     }
@@ -212,6 +213,10 @@ void advance_clock(std::uint64_t ms) {
 
 void set_idle_handler(std::function<bool()> handler) {
     sys().idle_handler = std::move(handler);
+}
+
+void set_present_observer(std::function<void(Handle, const std::vector<Rect>&)> observer) {
+    sys().present_observer = std::move(observer);
 }
 
 void set_input_observer(std::function<void(const InputEvent&)> observer) {
