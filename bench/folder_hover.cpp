@@ -1,7 +1,8 @@
 // Pointer moves over the demonstration's folder (headless), each against a full repaint of the
 // folder in the same run: a move that changes neither the tab nor the bitmap under the pointer
 // (paints per move, aim none), and a move from one tab to the next, painted as the folder does
-// it against the same move followed by a full repaint of the folder. The demonstration's window
+// it against the same move followed by a full repaint of the folder, with the rectangles such a
+// move sends the display per paint. The demonstration's window
 // holds its six tabs in two rows; a wider window holds them in one.
 #include "classes/folderex.h"
 #include "classes/window.h"
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 using namespace korvel;
 namespace pf = korvel::platform;
@@ -76,11 +78,18 @@ int main(int argc, char** argv) {
         };
         // From tab 2 to tab 3 and back: two tabs change their look each time. Each run of these
         // starts on tab 2 and, an even number of moves long, ends there.
-        long change_paints = 0, change_moves = 0;
+        long change_paints = 0, change_moves = 0, change_rects = 0;
         bool to_three = false;
+        // The rectangles the display is sent for them (an X server is sent exactly these).
+        bool counting_rects = false;
+        pf::set_present_observer([&](Handle, const std::vector<pf::Rect>& rects) {
+            if (counting_rects) change_rects += static_cast<long>(rects.size());
+        });
         const auto change_move = [&] {
             pf::inject_pointer_move(on_tab(demo, (to_three = !to_three) ? 3 : 2, 0));
+            counting_rects = true;
             change_paints += pump();
+            counting_rects = false;
             ++change_moves;
         };
         // The same moves, each followed by a full repaint of the folder.
@@ -105,6 +114,9 @@ int main(int argc, char** argv) {
                     label, demo.folder->oGeometry.aOrder.size(), same, same_paints, same_moves,
                     change, static_cast<double>(change_paints) / static_cast<double>(change_moves),
                     change_full);
+        pf::set_present_observer({});
+        std::printf("RATIO %s_hover_change_rectangles_sent_per_paint %.2f\n", label,
+                    static_cast<double>(change_rects) / static_cast<double>(change_paints));
         std::printf("RATIO %s_same_hover_move_paints_per_move %.3f\n", label,
                     static_cast<double>(same_paints) / static_cast<double>(same_moves));
         std::printf("RATIO %s_same_hover_move_vs_move_with_full_repaint %.3f\n", label,

@@ -17,28 +17,6 @@ namespace korvel {
 
 namespace {
 
-struct Frame {
-    KvCallFrame frame;
-    const char* file = ""; // the source file of the frame's routine, as the compiler names it
-};
-
-std::vector<Frame>& frames() {
-    static std::vector<Frame> f;
-    return f;
-}
-
-// Frames popped while an exception was on its way, innermost first.
-std::vector<KvCallFrame>& unwound() {
-    static std::vector<KvCallFrame> f;
-    return f;
-}
-
-std::string base_name(const char* file) {
-    const std::string_view s = file ? file : "";
-    const auto slash = s.find_last_of("/\\");
-    return std::string(slash == std::string_view::npos ? s : s.substr(slash + 1));
-}
-
 std::vector<ResourceEntry>& registry() {
     static std::vector<ResourceEntry> r;
     return r;
@@ -73,6 +51,54 @@ std::string number_text(double n) {
 
 namespace {
 
+// One open frame: pointers to the routine's name and to its source file's name, both constant
+// text the compiler made, and a line. Opening and closing a frame stores and drops these few
+// words; the texts of KvCallFrame are made only when somebody reads the chain.
+struct Frame {
+    const char* name; // null: the frame of a call from outside any framed file, named after it
+    const char* file; // the source file, as the compiler names it
+    unsigned line;
+};
+
+// A value made before any code runs and never destroyed, so that frames opened and closed by
+// the destructors of other static objects at exit still find it.
+template <class T> union Lasting {
+    T value;
+    constexpr Lasting() : value() {}
+    ~Lasting() {}
+};
+
+// The open frames, outermost first. Its capacity only grows, so a frame is a store, not an
+// allocation, once the deepest chain has been reached.
+constinit Lasting<std::vector<Frame>> g_open;
+// Frames popped while an exception was on its way, innermost first.
+constinit Lasting<std::vector<Frame>> g_left;
+std::vector<Frame>& g_frames = g_open.value;
+std::vector<Frame>& g_unwound = g_left.value;
+
+std::string_view base_name(const char* file) {
+    const std::string_view s = file ? file : "";
+    const auto slash = s.find_last_of("/\\");
+    return slash == std::string_view::npos ? s : s.substr(slash + 1);
+}
+
+std::string_view name_of(const Frame& f) {
+    return f.name ? std::string_view(f.name) : base_name(f.file);
+}
+
+KvCallFrame call_frame(const Frame& f) {
+    return KvCallFrame{std::string(name_of(f)), std::string(base_name(f.file)), f.line};
+}
+
+// Opens a frame. (Stored field by field: a frame built aside and copied in whole is read back
+// wider than it was written, which stalls the processor on every message.)
+void push(const char* name, const char* file, unsigned line) {
+    Frame& f = g_frames.emplace_back();
+    f.name = name;
+    f.file = file;
+    f.line = line;
+}
+
 bool same_file(const char* a, const char* b) {
     return a == b || std::strcmp(a, b) == 0;
 }
@@ -80,10 +106,10 @@ bool same_file(const char* a, const char* b) {
 // The frame a call made at `at` stands for: the innermost frame when the call is written in its
 // file, otherwise a frame named after the file of the call.
 bool call_is_in_top_frame(const KvCallLine& at) {
-    return !frames().empty() && same_file(frames().back().file, at.cFile);
+    return !g_frames.empty() && same_file(g_frames.back().file, at.cFile);
 }
 
-void append(std::string& chain, const std::string& name, unsigned line) {
+void append(std::string& chain, std::string_view name, unsigned line) {
     if (!chain.empty()) chain += "->";
     chain += name;
     chain += '(';
@@ -91,79 +117,79 @@ void append(std::string& chain, const std::string& name, unsigned line) {
     chain += ')';
 }
 
-void push(std::string name, unsigned line, const char* file) {
-    frames().push_back(Frame{KvCallFrame{std::move(name), base_name(file), line}, file});
-}
-
 } // namespace
 
-KvScope::KvScope(std::string_view cName, unsigned nLine, const char* cFile)
+KvScope::KvScope(KvFrameName cName, unsigned nLine, const char* cFile)
     : nUncaught_(std::uncaught_exceptions()) {
     // Frames an exception left belong to an error already handled once ordinary work goes on.
-    if (nUncaught_ == 0) unwound().clear();
-    push(std::string(cName), nLine, cFile);
+    if (nUncaught_ == 0) g_unwound.clear();
+    push(cName.cText, cFile, nLine);
     nPushed = 1;
 }
 
-KvScope::KvScope(std::string_view cName, KvCallLine nCalledFrom, unsigned nLine, const char* cFile)
+KvScope::KvScope(KvFrameName cName, KvCallLine nCalledFrom, unsigned nLine, const char* cFile)
     : nUncaught_(std::uncaught_exceptions()) {
-    if (nUncaught_ == 0) unwound().clear();
+    if (nUncaught_ == 0) g_unwound.clear();
     if (call_is_in_top_frame(nCalledFrom)) {
-        frames().back().frame.nLine = nCalledFrom.nLine;
+        g_frames.back().line = nCalledFrom.nLine;
     } else {
-        push(base_name(nCalledFrom.cFile), nCalledFrom.nLine, nCalledFrom.cFile);
+        push(nullptr, nCalledFrom.cFile, nCalledFrom.nLine);
         ++nPushed;
     }
-    push(std::string(cName), nLine, cFile);
+    push(cName.cText, cFile, nLine);
     ++nPushed;
 }
 
 void KvScope::SetLine(unsigned nLine) {
-    if (nPushed > 0 && !frames().empty()) frames().back().frame.nLine = nLine;
+    if (nPushed > 0 && !g_frames.empty()) g_frames.back().line = nLine;
 }
 
 KvScope::~KvScope() {
     // Frames left because an exception passes through keep their place in the error's story.
     const bool unwinding = std::uncaught_exceptions() > nUncaught_;
     if (!unwinding && nUncaught_ == 0)
-        unwound().clear(); // (a scope that lives inside a destructor during unwinding keeps them)
-    for (; nPushed > 0 && !frames().empty(); --nPushed) {
-        if (unwinding) unwound().push_back(frames().back().frame);
-        frames().pop_back();
+        g_unwound.clear(); // (a scope that lives inside a destructor during unwinding keeps them)
+    for (; nPushed > 0 && !g_frames.empty(); --nPushed) {
+        if (unwinding) g_unwound.push_back(g_frames.back());
+        g_frames.pop_back();
     }
 }
 
 std::vector<KvCallFrame> KvCallFrames() {
     std::vector<KvCallFrame> out;
-    for (auto it = frames().rbegin(); it != frames().rend(); ++it)
-        out.push_back(it->frame);
+    out.reserve(g_frames.size());
+    for (auto it = g_frames.rbegin(); it != g_frames.rend(); ++it)
+        out.push_back(call_frame(*it));
     return out;
 }
 
 std::vector<KvCallFrame> KvTakeUnwoundFrames() {
-    return std::exchange(unwound(), {});
+    std::vector<KvCallFrame> out;
+    out.reserve(g_unwound.size());
+    for (const Frame& f : g_unwound)
+        out.push_back(call_frame(f));
+    g_unwound.clear();
+    return out;
 }
 
 std::string KvCallChain() {
     std::string chain;
-    const auto& f = frames();
-    for (auto it = f.rbegin(); it != f.rend(); ++it)
-        append(chain, it->frame.cName, it->frame.nLine);
+    for (auto it = g_frames.rbegin(); it != g_frames.rend(); ++it)
+        append(chain, name_of(*it), it->line);
     return chain;
 }
 
 std::string KvCallChain(KvCallLine nCallLine) {
     std::string chain;
-    const auto& f = frames();
-    auto it = f.rbegin();
+    auto it = g_frames.rbegin();
     if (call_is_in_top_frame(nCallLine)) {
-        append(chain, it->frame.cName, nCallLine.nLine);
+        append(chain, name_of(*it), nCallLine.nLine);
         ++it;
     } else {
         append(chain, base_name(nCallLine.cFile), nCallLine.nLine);
     }
-    for (; it != f.rend(); ++it)
-        append(chain, it->frame.cName, it->frame.nLine);
+    for (; it != g_frames.rend(); ++it)
+        append(chain, name_of(*it), it->line);
     return chain;
 }
 

@@ -6,12 +6,22 @@
 #include "base/types.h"
 #include "base/value.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace korvel {
+
+// The name of a frame: a text written in the program ("TBrush:New"), so it lives as long as the
+// program and is fixed when the program is compiled.
+struct KvFrameName {
+    template <std::size_t N>
+    consteval KvFrameName(const char (&cText_)[N]) // NOLINT: implicit, a literal is a name
+        : cText(cText_) {}
+    const char* cText;
+};
 
 // The native-object functions and the framed routines take the place of their call as a last,
 // defaulted KvCallLine (base/types.h) and hand it on:
@@ -35,11 +45,15 @@ namespace korvel {
 // one over) leaves the frame below it as it is. Frames must be destroyed in the reverse order of
 // their creation, which ordinary scoping guarantees. Frames left by an exception are kept aside
 // (KvTakeUnwoundFrames) so that the error handler can still show where the error arose.
+//
+// A frame holds its name and its file as the compiler's constant texts, so opening and closing
+// one stores and drops a few words; nothing is copied, allocated or scanned until the chain is
+// read.
 class KvScope {
 public:
-    explicit KvScope(std::string_view cName, unsigned nLine = __builtin_LINE(),
+    explicit KvScope(KvFrameName cName, unsigned nLine = __builtin_LINE(),
                      const char* cFile = __builtin_FILE());
-    KvScope(std::string_view cName, KvCallLine nCalledFrom, unsigned nLine = __builtin_LINE(),
+    KvScope(KvFrameName cName, KvCallLine nCalledFrom, unsigned nLine = __builtin_LINE(),
             const char* cFile = __builtin_FILE());
     ~KvScope();
     // Passes its argument through and puts the frame at the line where it is written: for a

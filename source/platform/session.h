@@ -51,6 +51,12 @@ void inject_close_request(Handle window);
 // Called for every real input event the backend delivers; an empty function stops observing.
 void set_input_observer(std::function<void(const InputEvent&)> observer);
 
+// Called with every top-level window's rectangles (in the window's own coordinates, frame
+// included) each time its changed pixels are handed to the backend; an empty function stops
+// observing. Shows what reaches the display: an X server receives exactly these rectangles.
+void set_present_observer(
+    std::function<void(Handle window, const std::vector<Rect>& rects)> observer);
+
 // A virtual clock (headless): moves time forward, firing due timers as their messages come up.
 // A wall clock ignores it.
 void advance_clock(std::uint64_t ms);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -155,48 +156,80 @@ Handle RESTPROC(Handle hWnd, Handle nOldProc) {
 
 void XFREEPROC() {}
 
-std::optional<DispatchPair> _KVH(Msg nMsg, WParam nWParam, LParam nLParam, std::int64_t nSlot) {
-    if (nSlot <= 0) return std::nullopt;
-    Registry& r = registry();
-    if (static_cast<std::size_t>(nSlot) > r.slots.size()) return std::nullopt;
-    // The object stays alive until its handler has returned, even when the handler destroys it.
-    std::shared_ptr<TWindow> w = r.slots[static_cast<std::size_t>(nSlot - 1)];
-    if (!w) return DispatchPair{};
-    DispatchPair pair;
-    // The window procedure's frame on the call chain: whatever a handler creates is recorded as
-    // reached through the message, and an error shows it on its call stack.
-    KvScope scope("_KVH");
-    // An error in a handler or callback never crosses into the windowing system: it goes to
-    // the error handler, which may have the message handled again (retry); otherwise the
-    // message gets its default processing.
-    for (int tries = 0;; ++tries) {
-        std::optional<ErrorRecord> failure;
+namespace {
+
+// Hands the error a handler raised to the current error callback and says whether the message
+// is to be handled again (the callback answered true: retry). Kept apart from the dispatcher,
+// whose every call would otherwise make room for an error record.
+[[gnu::noinline, gnu::cold]] bool handle_again(const std::exception_ptr& error, int tries) {
+    ErrorRecord failure = [&] {
         try {
-            pair.result = w->HandleEvent(scope.At(nMsg), nWParam, nLParam);
+            std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            failure = ErrorFromException(e);
+            return ErrorFromException(e);
         } catch (...) {
-            failure = ErrorFromUnknownException();
+            return ErrorFromUnknownException();
         }
-        if (!failure) break;
-        failure->tries = tries;
-        pair.result = std::nullopt;
-        const Value answer = EvalErrorBlock(*failure);
-        if (!(answer.IsLogical() && answer.AsLogical())) break;
-    }
-    pair.nOldProc = w->nOldProc; // read after the handler: an unlinked window has none
-    return pair;
+    }();
+    failure.tries = tries;
+    const Value answer = EvalErrorBlock(failure);
+    return answer.IsLogical() && answer.AsLogical();
 }
 
+bool slot_exists(std::int64_t nSlot) {
+    return nSlot > 0 && static_cast<std::size_t>(nSlot) <= registry().slots.size();
+}
+
+// The window object in an existing slot (null when the slot is free).
+std::shared_ptr<TWindow> window_in_slot(std::int64_t nSlot) {
+    return registry().slots[static_cast<std::size_t>(nSlot - 1)];
+}
+
+// The handler's answer to one message, under the window procedure's frame on the call chain:
+// whatever a handler creates is recorded as reached through the message, and an error shows it
+// on its call stack. An error in a handler or callback never crosses into the windowing
+// system: it goes to the error handler, which may have the message handled again (retry);
+// otherwise the message gets its default processing.
+HResult handle_event(TWindow& w, Msg nMsg, WParam nWParam, LParam nLParam) {
+    KvScope scope("_KVH");
+    for (int tries = 0;; ++tries) {
+        std::exception_ptr failure;
+        try {
+            return w.HandleEvent(scope.At(nMsg), nWParam, nLParam);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!handle_again(failure, tries)) return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<DispatchPair> _KVH(Msg nMsg, WParam nWParam, LParam nLParam, std::int64_t nSlot) {
+    if (!slot_exists(nSlot)) return std::nullopt;
+    // The object stays alive until its handler has returned, even when the handler destroys it.
+    const std::shared_ptr<TWindow> w = window_in_slot(nSlot);
+    if (!w) return DispatchPair{};
+    const HResult result = handle_event(*w, nMsg, nWParam, nLParam);
+    return DispatchPair{result, w->nOldProc}; // read after the handler: an unlinked window has none
+}
+
+// _KVH's road, without building its pair: the answer goes straight back.
 LResult KvWndProc(Handle hWnd, Msg nMsg, WParam nWParam, LParam nLParam) {
     const std::int64_t slot = pf::get_window_long(hWnd, GWL_USERDATA);
-    std::optional<DispatchPair> pair = _KVH(nMsg, nWParam, nLParam, slot);
-    // A window procedure answers a 32-bit number (handles and results travel as 32-bit values):
-    // a wider answer keeps its low 32 bits, sign-extended, so -1 stays -1 and a handle stays
-    // itself.
-    if (pair && pair->result) return static_cast<std::int32_t>(*pair->result);
-    if (pair && pair->nOldProc)
-        return pf::call_window_proc(pair->nOldProc, hWnd, nMsg, nWParam, nLParam);
+    Handle old_proc = 0;
+    if (slot_exists(slot)) {
+        const std::shared_ptr<TWindow> w = window_in_slot(slot);
+        if (w) {
+            const HResult result = handle_event(*w, nMsg, nWParam, nLParam);
+            // A window procedure answers a 32-bit number (handles and results travel as 32-bit
+            // values): a wider answer keeps its low 32 bits, sign-extended, so -1 stays -1 and
+            // a handle stays itself.
+            if (result) return static_cast<std::int32_t>(*result);
+            old_proc = w->nOldProc; // read after the handler: an unlinked window has none
+        }
+    }
+    if (old_proc) return pf::call_window_proc(old_proc, hWnd, nMsg, nWParam, nLParam);
     return pf::def_window_proc(hWnd, nMsg, nWParam, nLParam);
 }
 

@@ -255,4 +255,61 @@ TEST_F(FolderHoverPaints, MovesThatChangeNoHoverStatePaintNothingAndAChangePaint
     }
 }
 
+// The demonstration's folder: a hover change sends the display only the tabs that changed, not
+// the rest of the folder around its page.
+TEST_F(FolderHoverPaints, AHoverChangeSendsTheDisplayOnlyTheTabsThatChanged) {
+    window = std::make_shared<TWindow>();
+    window->New(std::nullopt, std::nullopt, std::nullopt, std::nullopt, "TFolderex - Testing -");
+    pf::show_window(window->hWnd, SW_SHOWNORMAL);
+    const std::string bitmap = write_disc("tab.bmp", 0x00C000, 16);
+    const std::string hover = write_disc("hover.bmp", 0x0000FF, 16);
+    folder = std::make_shared<TFolderEx>();
+    folder->New(
+        3, 3, std::nullopt, std::nullopt, window,
+        Value(ValueList{Value(ValueList(6, Value(bitmap)))}), true, false,
+        Value(ValueList{"Opction 1", "Option 2", "Option 3", "Option 4", "Option 5", "Option 6"}),
+        std::nullopt, {}, std::nullopt, {}, {}, {}, Value(ValueList(8, Value(1))), true,
+        std::nullopt, std::nullopt, {}, false, "TOP",
+        [](TFolderEx& f, int n, int) { f.HideTab(n); });
+    for (int i = 1; i <= 6; ++i)
+        folder->SetBrightBmp(Value(hover), i);
+    window->ReSize();
+    pump();
+    pf::flush_display();
+
+    std::vector<pf::Rect> presented;
+    pf::set_present_observer([&](Handle w, const std::vector<pf::Rect>& rects) {
+        EXPECT_EQ(w, window->hWnd);
+        presented.insert(presented.end(), rects.begin(), rects.end());
+    });
+    // The folder's client corner in its window's picture.
+    const pf::Point corner = on_screen(0, 0);
+    const pf::Rect outer = pf::window_rect(window->hWnd);
+    const TabPos two = folder->aPos()[1], three = folder->aPos()[2];
+    const int H = folder->nFolderHeight;
+    for (int move = 0; move < 6; ++move) {
+        SCOPED_TRACE("move " + std::to_string(move));
+        presented.clear();
+        const TabPos to = move % 2 ? two : three;
+        pf::Rect update;
+        pf::inject_pointer_move(on_screen(to.x + 4, to.y + H / 2));
+        ASSERT_EQ(pump(&update), 1);
+        ASSERT_EQ(folder->nOver, move % 2 ? 2 : 3);
+        pf::flush_display();
+        // What was sent lies within what the folder repainted: tabs 2 and 3.
+        const pf::Rect repainted = update.translated(corner.x - outer.left, corner.y - outer.top);
+        ASSERT_FALSE(presented.empty());
+        EXPECT_LE(presented.size(), 2u);
+        for (const pf::Rect& r : presented)
+            EXPECT_EQ(r.intersected(repainted), r)
+                << r.width() << "x" << r.height() << " at " << r.left << "," << r.top
+                << " lies outside the repainted " << repainted.width() << "x" << repainted.height()
+                << " at " << repainted.left << "," << repainted.top;
+    }
+    pf::set_present_observer({});
+    // And the screen shows what a full repaint draws.
+    const gfx::Surface partial = shown();
+    EXPECT_TRUE(gfx::compare_surfaces(partial, repainted()).matches());
+}
+
 } // namespace

@@ -227,6 +227,39 @@ TEST_F(Gdi, PaintingIsClippedToTheUpdateRegionAndErasesWithTheClassBrush) {
     destroy_window(top);
 }
 
+// What the display is sent: the pixels drawing changed, not everything a DC could have drawn on.
+TEST_F(Gdi, OnlyWhatIsDrawnIsPresented) {
+    Handle top = window(style::popup | style::visible, 0, {100, 100, 300, 300});
+    pump();
+    flush_display();
+    std::vector<Rect> presented;
+    set_present_observer([&](Handle w, const std::vector<Rect>& rects) {
+        EXPECT_EQ(w, top);
+        presented.insert(presented.end(), rects.begin(), rects.end());
+    });
+    // A DC taken only to measure text changes nothing.
+    Handle dc = get_dc(top);
+    Size extent{};
+    EXPECT_TRUE(get_text_extent(dc, "Measured", &extent));
+    release_dc(top, dc);
+    flush_display();
+    EXPECT_TRUE(presented.empty())
+        << presented.size() << " rectangle(s), the first " << presented.front().width() << "x"
+        << presented.front().height();
+    // A rectangle drawn is sent as that rectangle.
+    dc = get_dc(top);
+    Handle brush = create_solid_brush(red);
+    fill_rect(dc, {10, 20, 30, 25}, brush);
+    release_dc(top, dc);
+    flush_display();
+    ASSERT_EQ(presented.size(), 1u);
+    const Point o = client_to_screen(top, {0, 0});
+    EXPECT_EQ(presented[0], (Rect{10 + o.x - 100, 20 + o.y - 100, 30 + o.x - 100, 25 + o.y - 100}));
+    set_present_observer({});
+    delete_object(brush);
+    destroy_window(top);
+}
+
 TEST_F(Gdi, TextMetricsFollowTheSelectedFont) {
     Handle dc = create_compatible_dc(0);
     LogFont lf;

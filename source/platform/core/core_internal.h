@@ -157,6 +157,8 @@ struct System {
     std::uint64_t next_timer_id = 1;
     std::function<bool()> idle_handler;
     std::function<void(const InputEvent&)> input_observer; // real input, before routing
+    // what is presented, before the backend takes it
+    std::function<void(Handle, const std::vector<Rect>&)> present_observer;
     DialogMessageFn dialog_message = nullptr;
     int send_depth = 0;
 

@@ -64,6 +64,7 @@ void present_all() {
     for (Handle t : s->top_levels) {
         Window* w = window(t);
         if (!w || w->dirty.empty()) continue;
+        if (s->present_observer) s->present_observer(t, w->dirty.rects());
         s->backend->present(t, w->backing, w->dirty);
         w->dirty.clear();
     }
@@ -232,6 +233,10 @@ std::string program_name() {
 
 void set_program_name(std::string name) {
     given_program_name() = std::move(name);
+}
+
+void set_present_observer(std::function<void(Handle, const std::vector<Rect>&)> observer) {
+    sys().present_observer = std::move(observer);
 }
 
 void set_input_observer(std::function<void(const InputEvent&)> observer) {

@@ -255,8 +255,8 @@ Handle get_window_dc(Handle window) {
 bool release_dc(Handle window, Handle dc) {
     DeviceContext* d = dc_of(dc);
     if (!d || d->kind == DcKind::Memory) return false;
-    if (d->kind == DcKind::Window)
-        if (std::optional<Target> t = resolve(*d)) touched_all(*t);
+    // Every drawing call has marked the pixels it changed for presenting; a DC taken only to
+    // measure adds nothing to what the display is sent.
     return delete_dc(dc);
 }
 
