@@ -151,8 +151,8 @@ std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args
         const bool own = std::find(plan.aFlags.begin(), plan.aFlags.end(), a) != plan.aFlags.end();
         const std::pair<std::string, int>* with_values = nullptr;
         for (const auto* table : {&plan.aValueOptions, &plan.aNumberOptions})
-            for (const std::pair<std::string, int>& spec : *table)
-                if (spec.first == a) with_values = &spec;
+            for (const std::pair<std::string, int>& option : *table)
+                if (option.first == a) with_values = &option;
         if (with_values && i + static_cast<std::size_t>(with_values->second) < args.size()) {
             std::vector<std::string>& values = o.aValues[a];
             values.assign(args.begin() + static_cast<std::ptrdiff_t>(i + 1),
