@@ -4,8 +4,9 @@
 //   ascii_measure_vs_plain_sum   the same labels measured / a plain sum of per-character advances
 //   ascii_draw_vs_shaped         labels drawn with the simple layout / every label shaped
 //   cyrillic_vs_ascii_draw       labels of Cyrillic letters / ASCII labels of the same length
-//   fallback_vs_ascii_measure    a label of CJK characters from the fallback face (its lookup
-//                                kept from the first time) measured / an ASCII label measured
+//   fallback_vs_shaped_measure   labels of CJK characters from the fallback face (the lookups
+//                                kept from the first time) measured / ASCII labels shaped with
+//                                the font's own face measured: the lookup's cost after the first
 #include "bench_util.h"
 
 #include "platform/gfx/surface.h"
@@ -167,6 +168,17 @@ void BM_FallbackMeasure(benchmark::State& state) {
 }
 BENCHMARK(BM_FallbackMeasure);
 
+void BM_ShapedMeasure(benchmark::State& state) {
+    const auto font = label_font();
+    const std::vector<std::string> text = labels(ascii_letters());
+    Font::set_simple_layout_enabled(false);
+    for (auto _ : state)
+        for (const std::string& s : text)
+            benchmark::DoNotOptimize(text_extent(*font, s));
+    Font::set_simple_layout_enabled(true);
+}
+BENCHMARK(BM_ShapedMeasure);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +190,6 @@ int main(int argc, char** argv) {
     recorder.print_ratio("ascii_measure_vs_plain_sum", "BM_AsciiMeasure", "BM_AsciiPlainSum");
     recorder.print_ratio("ascii_draw_vs_shaped", "BM_AsciiDraw", "BM_AsciiDrawShaped");
     recorder.print_ratio("cyrillic_vs_ascii_draw", "BM_CyrillicDraw", "BM_AsciiDraw");
-    recorder.print_ratio("fallback_vs_ascii_measure", "BM_FallbackMeasure", "BM_AsciiMeasure");
+    recorder.print_ratio("fallback_vs_shaped_measure", "BM_FallbackMeasure", "BM_ShapedMeasure");
     return 0;
 }

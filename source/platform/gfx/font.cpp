@@ -428,22 +428,30 @@ bool Font::simple_layout(std::string_view text) const {
     return true;
 }
 
-int Font::text_width(std::string_view text) const {
-    if (!size_) return 0;
-    if (!simple_layout(text)) return layout(text).width;
+std::optional<int> Font::simple_width(std::string_view text) const {
+    if (!simple_layout_enabled || !size_) return std::nullopt;
     long long w = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            w += advance(b);
+        if (b < 0x80 && ascii_covered_) {
+            const int cached = advances_[b];
+            w += cached >= 0 ? cached : advance(b);
             ++pos;
             continue;
         }
         const DecodedChar d = decode_utf8(text, pos);
+        if (d.code >= 0x20 && (d.code >= kSimpleLimit || coverage_of(d.code) != kPresent))
+            return std::nullopt;
         w += advance(d.code);
         pos += d.length;
     }
     return static_cast<int>(std::min<long long>(w, 1 << 30));
+}
+
+int Font::text_width(std::string_view text) const {
+    if (!size_) return 0;
+    if (const std::optional<int> w = simple_width(text)) return *w;
+    return layout(text).width;
 }
 
 std::unique_ptr<Glyph> Font::render(Face* face, void* size, unsigned glyph_index) const {

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -149,6 +150,8 @@ public:
     // True when the text takes the simple layout (see above); the characters' advances and
     // glyphs are then those of advance() and glyph().
     bool simple_layout(std::string_view text) const;
+    // The text's width when it takes the simple layout, in one pass; nothing when it does not.
+    std::optional<int> simple_width(std::string_view text) const;
     // The text's glyphs, shaped, from fallback faces where needed, in visual order.
     TextLayout layout(std::string_view text) const;
     // Whether the simple layout is taken at all (on by default; off shapes every text, for

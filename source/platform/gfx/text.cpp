@@ -127,7 +127,12 @@ int text_out(Surface& target, const Region* clip, const Font& font, const TextSt
     if (!font.usable() || text.empty()) return 0;
 
     const TextMetrics& tm = font.metrics();
-    const int width = font.text_width(text);
+    // One pass tells whether the text takes the simple layout and measures it; other text is
+    // laid out once, for its width and its glyphs.
+    const std::optional<int> simple = font.simple_width(text);
+    std::optional<TextLayout> laid;
+    if (!simple) laid = font.layout(text);
+    const int width = simple ? *simple : laid->width;
     const double angle = font.angle();
     double along = 0, across = 0; // baseline start relative to the reference, text frame
     switch (style.align_h) {
@@ -164,7 +169,7 @@ int text_out(Surface& target, const Region* clip, const Font& font, const TextSt
     if (visible.empty()) return width;
     // Extent along the baseline of each underlined character.
     std::vector<std::pair<int, int>> underline_extents;
-    if (font.simple_layout(text)) {
+    if (simple) {
         int pen = 0;
         std::vector<int> starts(options.underlined.empty() ? 0 : text.size() + 1, 0);
         for (std::size_t pos = 0; pos < text.size();) {
@@ -184,8 +189,7 @@ int text_out(Surface& target, const Region* clip, const Font& font, const TextSt
             underline_extents.emplace_back(starts[u], starts[next_char_start(text, u)]);
         }
     } else {
-        const TextLayout laid = font.layout(text);
-        for (const PlacedGlyph& pg : laid.glyphs) {
+        for (const PlacedGlyph& pg : laid->glyphs) {
             if (!pg.glyph) continue;
             const Point p = to_point({origin.x + pg.x * b.x - pg.y * d.x,
                                       origin.y + pg.x * b.y - pg.y * d.y});
@@ -194,7 +198,7 @@ int text_out(Surface& target, const Region* clip, const Font& font, const TextSt
         }
         for (int index : options.underlined)
             if (index >= 0 && static_cast<std::size_t>(index) < text.size())
-                underline_extents.push_back(laid.extent_of(static_cast<std::size_t>(index)));
+                underline_extents.push_back(laid->extent_of(static_cast<std::size_t>(index)));
     }
 
     const double ut = font.underline_thickness(), uo = font.underline_offset();
