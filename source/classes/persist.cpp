@@ -4,6 +4,7 @@
 #include "classes/persist.h"
 
 #include "function/resources.h"
+#include "platform/gfx/codepage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -263,7 +264,7 @@ Value list_value(const RecordNode& node) {
             list[i] = Value(make_object(e));
             break;
         case 'C':
-            list[i] = e.cText;
+            list[i] = platform::gfx::stored_text_to_utf8(e.cText);
             break;
         case 'D':
             list[i] = parse_date(e.cText);
@@ -288,7 +289,7 @@ Value property_value(const RecordNode& node) {
     case 'O':
         return Value(make_object(node));
     case 'C':
-        return Value(node.cText);
+        return Value(platform::gfx::stored_text_to_utf8(node.cText));
     case 'L':
         return Value(node.cText == ".T.");
     case 'N':
