@@ -6,7 +6,8 @@ set -euo pipefail
 KORVEL_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
-    libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libpng-dev
+    libpixman-1-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev libpng-dev
+    fonts-dejavu-core fonts-wqy-microhei
     libx11-dev libxext-dev libxtst-dev xvfb xauth xclip openbox ccache
 )
 if [ "${KORVEL_WITH_CLANG:-0}" = 1 ]; then

@@ -4,6 +4,7 @@
 #include "classes/persist.h"
 
 #include "function/resources.h"
+#include "platform/gfx/codepage.h"
 #include "platform/read_file.h"
 #include "winapi/app.h"
 
@@ -393,7 +394,7 @@ Value list_value(const RecordNode& node) {
             list[i] = Value(make_object(e));
             break;
         case 'C':
-            list[i] = e.cText;
+            list[i] = platform::gfx::stored_text_to_utf8(e.cText);
             break;
         case 'D':
             list[i] = parse_date(e.cText);
@@ -418,7 +419,7 @@ Value property_value(const RecordNode& node) {
     case 'O':
         return Value(make_object(node));
     case 'C':
-        return Value(node.cText);
+        return Value(platform::gfx::stored_text_to_utf8(node.cText));
     case 'L':
         return Value(node.cText == ".T.");
     case 'N':

@@ -55,7 +55,7 @@ public:
     virtual void pointer_button(MouseButton button, ButtonAction action, Point screen) = 0;
     virtual void pointer_wheel(int delta, Point screen) = 0;
     // A key went down or up. `vk` is the virtual-key code; `text` the characters it produced
-    // (Windows-1252), empty for keys that produce none.
+    // (UTF-8), empty for keys that produce none.
     virtual void key(int vk, KeyAction action, int scan_code, bool extended,
                      std::string_view text) = 0;
     // The pointer left every window of ours (X11 leave from a top-level window).

@@ -3,7 +3,7 @@
 // two control classes the system draws and runs itself, "Static" and "Button".
 //
 // Templates. A dialog template is a byte string, little-endian, every string zero-terminated
-// UTF-16 (turned into Windows-1252 text; characters the code page lacks become '?'):
+// UTF-16 (turned into UTF-8 text; a lone surrogate becomes U+FFFD):
 //
 //   header   u32 style, u32 extended style, u16 item count, i16 x, i16 y, i16 cx, i16 cy,
 //            menu (see "name fields"), window class (name field), caption (string),
@@ -315,7 +315,7 @@ struct DialogTemplate {
 // Reads a template; std::nullopt when it is malformed (see the top of this header).
 std::optional<DialogTemplate> parse_dialog_template(std::span<const std::uint8_t> bytes);
 // Writes a template in the same layout (the header's item count is the number of items; the
-// font fields are written when the style has dialog_style::set_font). Texts are Windows-1252.
+// font fields are written when the style has dialog_style::set_font). Texts are UTF-8.
 // Coordinates outside -32768..32767 are clamped. An item count above 65535 gives an empty
 // result.
 std::vector<std::uint8_t> build_dialog_template(const DialogTemplate& dialog);

@@ -41,7 +41,7 @@ ClockKind clock_kind();
 void inject_pointer_move(Point screen);
 void inject_button(MouseButton button, ButtonAction action, Point screen);
 void inject_wheel(int delta, Point screen);
-// A key press or release; `text` is what the key types (Windows-1252), if anything.
+// A key press or release; `text` is what the key types (UTF-8), if anything.
 void inject_key(int vk, KeyAction action, std::string_view text = {});
 // Files dropped at a screen point (as a file manager would drop them).
 void inject_drop(Point screen, std::vector<std::string> files);

@@ -33,7 +33,7 @@ struct Bytes {
 std::vector<std::uint8_t> button_dialog_bytes() {
     Bytes t;
     t.u32(0x80C80080).u32(0).u16(1).u16(5).u16(6).u16(100).u16(50).u16(0).u16(0);
-    t.str(u"H\u00E9 \u20AC").pad(); // "Hé €": Latin-1 and a Windows-1252 extra
+    t.str(u"H\u00E9 \u20AC \U0001F600").pad(); // "Hé € 😀": Latin-1, past Latin-1, a surrogate pair
     t.u32(0x50010000).u32(0).u16(10).u16(20).u16(30).u16(12).u16(1);
     t.str(u"Button").str(u"OK").u16(0).pad();
     return t.b;
@@ -74,7 +74,7 @@ TEST(DialogTemplate, ReadsTheLayoutAndWritesItBack) {
     EXPECT_EQ(t->cy, 50);
     EXPECT_TRUE(t->menu.empty());
     EXPECT_TRUE(t->class_name.empty());
-    EXPECT_EQ(t->caption, "H\xE9 \x80");
+    EXPECT_EQ(t->caption, "H\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80");
     ASSERT_EQ(t->items.size(), 1u);
     const DialogItemTemplate& i = t->items[0];
     EXPECT_EQ(i.style, 0x50010000u);
@@ -157,13 +157,14 @@ TEST(DialogTemplate, LengthsThatClaimMoreThanThereIsAreRejected) {
     }
 }
 
-TEST(DialogTemplate, LoneSurrogatesBecomeQuestionMarks) {
+TEST(DialogTemplate, LoneSurrogatesBecomeReplacementCharacters) {
     Bytes t;
     t.u32(0).u32(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0).u16(0);
     t.u16(0xD800).u16('a').u16(0xDC00).u16(0xD83D).u16(0xDE00).u16(0);
     std::optional<DialogTemplate> d = parse_dialog_template(t.b);
     ASSERT_TRUE(d);
-    EXPECT_EQ(d->caption, "?a??"); // lone high, 'a', lone low, an emoji outside the code page
+    // Lone high, 'a', lone low, then a pair that makes one emoji.
+    EXPECT_EQ(d->caption, "\xEF\xBF\xBD" "a" "\xEF\xBF\xBD" "\xF0\x9F\x98\x80");
 }
 
 TEST(DialogTemplate, BaseUnitsAndPixels) {

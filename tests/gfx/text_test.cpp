@@ -93,7 +93,7 @@ TEST(Fonts, WidthsFaceNamesAndStyles) {
     EXPECT_EQ(f->text_width("Hello, World"), sum);
     EXPECT_EQ(text_extent(*f, "Hello, World"), (Size{sum, f->metrics().height}));
     EXPECT_EQ(f->text_width("a\tb\n"), f->text_width("ab"));
-    EXPECT_GT(f->advance(0x80), 0); // the euro sign has a glyph
+    EXPECT_GT(f->advance(U'\u20AC'), 0); // the euro sign has a glyph
 
     LogicalFont wide;
     wide.face_name = "Arial";

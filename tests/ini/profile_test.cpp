@@ -90,6 +90,11 @@ TEST(ProfileParse, FindsEntriesWithoutRegardToCaseAndBlanks) {
                              "[MAIN]\n"
                              "Height=480\n";
     EXPECT_EQ(profile_value_in(text, "main", "WIDTH"), "640");  // the first duplicate wins
+    // Values are UTF-8; one that is not was written in Windows-1252 and is read as that.
+    EXPECT_EQ(profile_value_in("[s]\nold=Caf\xE9 \x80\nnew=Caf\xC3\xA9\n", "s", "old"),
+              "Caf\xC3\xA9 \xE2\x82\xAC");
+    EXPECT_EQ(profile_value_in("[s]\nold=Caf\xE9 \x80\nnew=Caf\xC3\xA9\n", "s", "new"),
+              "Caf\xC3\xA9");
     EXPECT_EQ(profile_value_in(text, "Main", "height"), "480"); // split sections read as one
     EXPECT_EQ(profile_value_in(text, "Other", "Width"), "1");
     EXPECT_EQ(profile_value_in(text, "Main", "orphan"), std::nullopt);

@@ -167,6 +167,11 @@ TEST_F(Persist, ValuesAreReadByTheirTypeLetter) {
         ASSERT_TRUE(load("Cargo", c.type, c.text)) << c.text;
         EXPECT_EQ(w->Cargo, c.cargo) << c.text;
     }
+    // Texts are UTF-8; one that is not was written in Windows-1252 and is read as that.
+    for (const char* stored : {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80"}) {
+        ASSERT_TRUE(load("Cargo", 'C', stored));
+        EXPECT_EQ(w->Cargo, Value("Caf\xC3\xA9 \xE2\x82\xAC")) << stored;
+    }
     // A date at the top level is skipped; inside a list it is a date.
     w->Cargo = 7;
     ASSERT_TRUE(load("Cargo", 'D', "03/09/2024"));

@@ -483,9 +483,9 @@ TEST_F(X11Session, KeysBecomeVirtualKeysAndCharacters) {
         {XK_Return, NoSymbol, vk::return_, false, "\r"},
         {XK_Escape, NoSymbol, vk::escape, false, "\x1B"},
         {XK_BackSpace, NoSymbol, vk::back, false, "\b"},
-        // Characters of the 8-bit text: UTF-8 from the keyboard, Windows-1252 in the messages.
-        {XK_eacute, NoSymbol, 0xE7, false, "\xE9"},
-        {XK_EuroSign, NoSymbol, 0xE7, false, "\x80"},
+        // Characters beyond ASCII: their UTF-8 bytes, one character message each.
+        {XK_eacute, NoSymbol, 0xE7, false, "\xC3\xA9"},
+        {XK_EuroSign, NoSymbol, 0xE7, false, "\xE2\x82\xAC"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(XKeysymToString(c.sym));
@@ -924,13 +924,15 @@ TEST_F(X11Session, EveryDepthGetsTheRightColours) {
 
 TEST_F(X11Session, TitlesGoToTheNamePropertiesInBothEncodings) {
     const Handle h = make_window({30, 30, 230, 180}, style::overlapped_window | style::visible,
-                                 "Caf\xE9 \x80 1");
+                                 "Caf\xC3\xA9 \xE2\x82\xAC 1 \xD0\x96 \xE6\x97\xA5");
     ASSERT_NE(xid(h), 0u);
     Atom utf8 = XInternAtom(x_, "UTF8_STRING", False);
     ASSERT_TRUE(
         pump_until([&] { return !text_property(x_, xid(h), "WM_NAME", XA_STRING).empty(); }));
-    EXPECT_EQ(text_property(x_, xid(h), "_NET_WM_NAME", utf8), "Caf\xC3\xA9 \xE2\x82\xAC 1");
-    EXPECT_EQ(text_property(x_, xid(h), "WM_NAME", XA_STRING), "Caf\xE9 ? 1");
+    EXPECT_EQ(text_property(x_, xid(h), "_NET_WM_NAME", utf8),
+              "Caf\xC3\xA9 \xE2\x82\xAC 1 \xD0\x96 \xE6\x97\xA5");
+    // The old property is Latin-1: what it lacks becomes '?', one per character.
+    EXPECT_EQ(text_property(x_, xid(h), "WM_NAME", XA_STRING), "Caf\xE9 ? 1 ? ?");
     ASSERT_TRUE(set_window_text(h, "Second"));
     ASSERT_TRUE(
         pump_until([&] { return text_property(x_, xid(h), "_NET_WM_NAME", utf8) == "Second"; }));

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -118,6 +120,11 @@ private:
     pid_t pid_ = -1;
 };
 
+// "Привет, 日本語 שלום": Cyrillic, CJK and Hebrew.
+constexpr std::string_view kWorldText =
+    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E "
+    "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+
 class X11Clipboard : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -171,14 +178,15 @@ korvel_test::XvfbServer* X11Clipboard::server_ = nullptr;
 } // namespace
 
 TEST_F(X11Clipboard, TextGoesToAnotherClientInItsEncodings) {
-    // "Price: 5 €, naïve" in the 8-bit character set.
-    const std::string text = "Price: 5 \x80, na\xEFve";
+    // "Price: 5 €, naïve Привет, 日本語 שלום".
+    const std::string text = "Price: 5 \xE2\x82\xAC, na\xC3\xAFve " + std::string(kWorldText);
     ASSERT_TRUE(TClipBoard::New()->SetText(text));
     const auto utf8 = run_xclip({"-selection", "clipboard", "-t", "UTF8_STRING", "-o"});
     EXPECT_EQ(utf8.exit_code, 0);
-    EXPECT_EQ(utf8.out, "Price: 5 \xE2\x82\xAC, na\xC3\xAFve");
+    EXPECT_EQ(utf8.out, text);
     const auto latin1 = run_xclip({"-selection", "clipboard", "-t", "STRING", "-o"});
-    EXPECT_EQ(latin1.out, "Price: 5 ?, na\xEFve");
+    // Latin-1 for old clients: what it lacks becomes '?', one per character.
+    EXPECT_EQ(latin1.out, "Price: 5 ?, na\xEFve ??????, ??? ????");
     const auto targets = run_xclip({"-selection", "clipboard", "-t", "TARGETS", "-o"});
     EXPECT_NE(targets.out.find("UTF8_STRING"), std::string::npos) << targets.out;
     EXPECT_EQ(targets.out.find("image/bmp"), std::string::npos) << targets.out;
@@ -187,13 +195,20 @@ TEST_F(X11Clipboard, TextGoesToAnotherClientInItsEncodings) {
 }
 
 TEST_F(X11Clipboard, TextComesBackFromAnotherClient) {
-    XclipOwner owner("UTF8_STRING", file("in.txt", "from xclip: \xC3\xBC \xE2\x82\xAC"));
-    EXPECT_EQ(text_when("from xclip: \xFC \x80"), "from xclip: \xFC \x80");
+    const std::string text = "from xclip: \xC3\xBC \xE2\x82\xAC " + std::string(kWorldText);
+    XclipOwner owner("UTF8_STRING", file("in.txt", text));
+    EXPECT_EQ(text_when(text), text);
     EXPECT_FALSE(TClipBoard::New()->IsEmpty());
     EXPECT_FALSE(pf::clipboard_is_open());
     // And ours again once we set a text.
     ASSERT_TRUE(TClipBoard::New()->SetText("ours"));
     EXPECT_EQ(run_xclip({"-selection", "clipboard", "-o"}).out, "ours");
+}
+
+// A client that offers Latin-1 only: its text arrives as UTF-8.
+TEST_F(X11Clipboard, Latin1TextComesBackAsUtf8) {
+    XclipOwner owner("STRING", file("in.txt", "caf\xE9 \xFC"));
+    EXPECT_EQ(text_when("caf\xC3\xA9 \xC3\xBC"), "caf\xC3\xA9 \xC3\xBC");
 }
 
 // A text larger than one X request goes in pieces, both ways.

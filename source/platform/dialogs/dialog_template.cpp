@@ -1,7 +1,7 @@
 // Dialog templates: reading and writing the byte layout, and dialog units.
 #include "platform/dialog.h"
 
-#include "platform/gfx/codepage.h"
+#include "platform/gfx/utf8.h"
 
 #include <algorithm>
 #include <limits>
@@ -31,7 +31,7 @@ public:
     }
     int i16() { return static_cast<std::int16_t>(u16()); }
 
-    // A zero-terminated UTF-16 string, turned into Windows-1252.
+    // A zero-terminated UTF-16 string, turned into UTF-8.
     std::string string() { return string_from(u16()); }
 
     // 0, 0xFFFF + number, or a string.
@@ -94,8 +94,7 @@ private:
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                 c = 0xFFFD;
             }
-            const std::optional<unsigned char> b = gfx::unicode_to_cp1252(c);
-            out.push_back(b ? static_cast<char>(*b) : '?');
+            gfx::append_utf8(out, c);
             unit = u16();
         }
         return ok_ ? out : std::string();
@@ -121,10 +120,17 @@ public:
         u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(c)));
     }
     void string(std::string_view text) {
-        for (char ch : text) {
-            // Windows-1252 characters all lie in the basic plane; a zero would end the string.
-            const char32_t c = gfx::cp1252_to_unicode(static_cast<unsigned char>(ch));
-            if (c != 0) u16(static_cast<std::uint32_t>(c));
+        for (std::size_t pos = 0; pos < text.size();) {
+            const gfx::DecodedChar d = gfx::decode_utf8(text, pos);
+            pos += d.length;
+            if (d.code == 0) continue; // a zero would end the string
+            if (d.code >= 0x10000) {
+                const char32_t v = d.code - 0x10000;
+                u16(0xD800 | static_cast<std::uint32_t>(v >> 10));
+                u16(0xDC00 | static_cast<std::uint32_t>(v & 0x3FF));
+            } else {
+                u16(static_cast<std::uint32_t>(d.code));
+            }
         }
         u16(0);
     }

@@ -7,6 +7,7 @@
 #include "platform/gdi.h"
 #include "platform/message_box.h"
 #include "platform/text_controls.h"
+#include "platform/gfx/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -119,10 +120,12 @@ LResult field_proc(Handle h, Msg m, WParam wp, LParam lp) {
     case msg::char_: {
         const auto c = static_cast<unsigned char>(wp & 0xFF);
         std::string text = window_text(h);
+        // Characters arrive as their UTF-8 bytes; Backspace takes the whole last character, and
+        // a character begun below the limit is finished.
         if (c == '\b') {
             if (text.empty()) return 0;
-            text.pop_back();
-        } else if (c >= 0x20 && c != 0x7F && text.size() < max_name) {
+            text.resize(gfx::previous_char_start(text, text.size()));
+        } else if (c >= 0x20 && c != 0x7F && (text.size() < max_name || (c & 0xC0) == 0x80)) {
             text.push_back(static_cast<char>(c));
         } else {
             return 0;

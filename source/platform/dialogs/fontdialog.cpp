@@ -4,7 +4,7 @@
 #include "platform/dialog.h"
 
 #include "platform/core/core_internal.h"
-#include "platform/gfx/codepage.h"
+#include "platform/gfx/utf8.h"
 #include "platform/menu.h"
 #include "platform/text_controls.h"
 
@@ -143,7 +143,7 @@ bool less_nocase(const std::string& a, const std::string& b) {
     });
 }
 
-// The families fontconfig knows, in Windows-1252, sorted, without duplicates.
+// The families fontconfig knows, sorted, without duplicates.
 std::vector<std::string> font_families() {
     std::set<std::string, decltype(&less_nocase)> names(&less_nocase);
     if (FcInit() == FcTrue) {
@@ -156,8 +156,8 @@ std::vector<std::string> font_families() {
                 if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch ||
                     !family)
                     continue;
-                std::string name = gfx::utf8_to_cp1252(reinterpret_cast<const char*>(family));
-                if (name.empty() || name.size() > 31 || name.find('?') != std::string::npos)
+                std::string name = gfx::sanitize_utf8(reinterpret_cast<const char*>(family));
+                if (name.empty() || gfx::count_chars(name) > 31 || name.find('?') != std::string::npos)
                     continue;
                 names.insert(std::move(name));
             }

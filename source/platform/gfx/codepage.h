@@ -1,4 +1,4 @@
-// The framework's 8-bit text is Windows-1252: Latin-1 plus typographic characters in
+// Windows-1252, the 8-bit text older files hold: Latin-1 plus typographic characters in
 // 0x80..0x9F. These functions map it to and from Unicode.
 #pragma once
 
@@ -18,5 +18,9 @@ std::optional<unsigned char> unicode_to_cp1252(char32_t c);
 // bytes become '?' one by one.
 std::string cp1252_to_utf8(std::string_view text);
 std::string utf8_to_cp1252(std::string_view text);
+
+// A text read from a file that older versions wrote in Windows-1252: kept as it is when it is
+// well-formed UTF-8, else read as Windows-1252 and given as UTF-8.
+std::string stored_text_to_utf8(std::string_view text);
 
 } // namespace korvel::platform::gfx

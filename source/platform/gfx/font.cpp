@@ -1,7 +1,11 @@
 #include "platform/gfx/font.h"
 
-#include "platform/gfx/codepage.h"
 #include "platform/gfx/font_match_cache.h"
+#include "platform/gfx/utf8.h"
+
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <tuple>
 
 namespace korvel::platform::gfx {
@@ -64,6 +69,21 @@ public:
         return it->second.face ? &it->second : nullptr;
     }
 
+    // The face fontconfig names for a character the font's own face lacks; nullptr when no
+    // installed face has it. Kept per character, so a second lookup asks nothing of fontconfig.
+    Font::Face* fallback(char32_t c, const std::string& family, int weight, bool italic) {
+        const auto key = std::make_tuple(c, family, weight, italic);
+        if (auto it = fallbacks_.find(key); it != fallbacks_.end()) return it->second;
+        Font::Face* found = nullptr;
+        const Match m = find(family, weight, italic, c);
+        if (!m.file.empty()) {
+            found = face(m);
+            if (found && FT_Get_Char_Index(found->face, c) == 0) found = nullptr;
+        }
+        fallbacks_.emplace(key, found);
+        return found;
+    }
+
 private:
     FontEngine() : cache_(FontMatchCache::default_path()) {
         if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
@@ -110,11 +130,20 @@ private:
         if (fontconfig_) FcFini();
     }
 
-    Match find(const std::string& family, int weight, bool italic) {
+    // With `covering`, a face that has that character (fontconfig weighs the character set
+    // above the family).
+    Match find(const std::string& family, int weight, bool italic, char32_t covering = 0) {
         Match out;
         if (!start_fontconfig()) return out;
         FcPattern* pattern = FcPatternCreate();
         if (!pattern) return out;
+        if (covering) {
+            if (FcCharSet* set = FcCharSetCreate()) {
+                FcCharSetAddChar(set, covering);
+                FcPatternAddCharSet(pattern, FC_CHARSET, set);
+                FcCharSetDestroy(set);
+            }
+        }
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
         FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -148,7 +177,10 @@ private:
     FontMatchCache cache_;
     std::map<std::tuple<std::string, int, bool>, Match> matches_;
     std::map<std::pair<std::string, int>, Font::Face> faces_;
+    std::map<std::tuple<char32_t, std::string, int, bool>, Font::Face*> fallbacks_;
 };
+
+bool simple_layout_enabled = true;
 
 int round_int(double v) {
     return static_cast<int>(std::lround(v));
@@ -161,14 +193,34 @@ FT_Fixed to_fixed(double v) {
 } // namespace
 
 std::shared_ptr<Font> Font::create(LogicalFont lf) {
-    if (lf.face_name.size() > kMaxFaceNameLength) lf.face_name.resize(kMaxFaceNameLength);
+    if (lf.face_name.size() > kMaxFaceNameLength) {
+        std::size_t end = 0;
+        for (std::size_t n = 0; n < kMaxFaceNameLength && end < lf.face_name.size(); ++n)
+            end = next_char_start(lf.face_name, end);
+        lf.face_name.resize(end);
+    }
     std::shared_ptr<Font> font(new Font());
     font->load(lf);
     return font;
 }
 
+struct Font::Shaper {
+    Face* face = nullptr;
+    FT_Size size = nullptr;
+    bool own_size = false; // a fallback face's size, made for this font
+    hb_font_t* font = nullptr;
+};
+
 Font::~Font() {
+    for (auto& s : shapers_) {
+        if (s->font) hb_font_destroy(s->font);
+        if (s->own_size) FT_Done_Size(s->size);
+    }
     if (size_) FT_Done_Size(static_cast<FT_Size>(size_));
+}
+
+void Font::set_simple_layout_enabled(bool enabled) {
+    simple_layout_enabled = enabled;
 }
 
 std::string Font::face_name() const {
@@ -177,9 +229,7 @@ std::string Font::face_name() const {
 
 void Font::load(const LogicalFont& lf) {
     logical_ = lf;
-    advances_.assign(256, -1);
-    glyphs_.resize(256);
-    glyph_loaded_.assign(256, 0);
+    grow_tables(0x100);
     angle_ = (lf.escapement % 3600) / 10.0 * std::numbers::pi / 180.0;
 
     const int weight = lf.weight <= 0 ? 400 : std::clamp(lf.weight, 1, 1000);
@@ -284,6 +334,11 @@ void Font::load(const LogicalFont& lf) {
         return;
     }
     embolden_strength_ = embolden_ ? std::max(32, static_cast<int>(std::lround(em * 64 / 24))) : 0;
+    em_ = em;
+    em_x_ = em_x;
+    ascii_covered_ = true;
+    for (char32_t c = 0x20; c < 0x7F; ++c)
+        ascii_covered_ = ascii_covered_ && covers(c);
 
     std::uint8_t pf = pitch::TrueType | pitch::Vector;
     if (FT_IS_FIXED_WIDTH(f)) {
@@ -314,34 +369,94 @@ void Font::load(const LogicalFont& lf) {
     }
 }
 
-int Font::advance(unsigned char c) const {
+void Font::grow_tables(std::size_t size) const {
+    if (advances_.size() >= size) return;
+    advances_.resize(size, -1);
+    glyphs_.resize(size);
+    glyph_loaded_.resize(size, 0);
+    covered_.resize(size, 0);
+}
+
+std::uint8_t Font::coverage_of(char32_t c) const {
+    if (c >= advances_.size()) grow_tables(kSimpleLimit);
+    std::uint8_t& slot = covered_[c];
+    if (slot == 0) {
+        if (FT_Get_Char_Index(face_->face, c) == 0)
+            slot = kMissing;
+        else
+            slot = is_combining_mark(c) ? kPresentMark : kPresent;
+    }
+    return slot;
+}
+
+bool Font::covers(char32_t c) const {
+    if (!size_) return false;
+    if (c < kSimpleLimit) return coverage_of(c) != kMissing;
+    return FT_Get_Char_Index(face_->face, c) != 0;
+}
+
+int Font::advance(char32_t c) const {
     if (!size_ || c < 0x20) return 0;
-    int& slot = advances_[c];
+    int unused = -1;
+    if (c < kSimpleLimit && c >= advances_.size()) grow_tables(kSimpleLimit);
+    int& slot = c < kSimpleLimit ? advances_[c] : unused;
     if (slot >= 0) return slot;
     slot = 0;
     FT_Face f = face_->face;
     FT_Activate_Size(static_cast<FT_Size>(size_));
     FT_Set_Transform(f, nullptr, nullptr);
-    const FT_UInt gi = FT_Get_Char_Index(f, cp1252_to_unicode(c));
+    const FT_UInt gi = FT_Get_Char_Index(f, c);
     if (FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0)
         slot = static_cast<int>((f->glyph->advance.x + embolden_strength_ + 32) >> 6);
     slot = std::max(slot, 0);
     return slot;
 }
 
-int Font::text_width(std::string_view text) const {
+bool Font::simple_layout(std::string_view text) const {
+    if (!simple_layout_enabled || !size_) return false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            if (b >= 0x20 && !ascii_covered_ && coverage_of(b) != kPresent) return false;
+            ++pos;
+            continue;
+        }
+        const DecodedChar d = decode_utf8(text, pos);
+        if (d.code >= kSimpleLimit || coverage_of(d.code) != kPresent) return false;
+        pos += d.length;
+    }
+    return true;
+}
+
+std::optional<int> Font::simple_width(std::string_view text) const {
+    if (!simple_layout_enabled || !size_) return std::nullopt;
     long long w = 0;
-    for (char ch : text)
-        w += advance(static_cast<unsigned char>(ch));
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80 && ascii_covered_) {
+            const int cached = advances_[b];
+            w += cached >= 0 ? cached : advance(b);
+            ++pos;
+            continue;
+        }
+        const DecodedChar d = decode_utf8(text, pos);
+        if (d.code >= 0x20 && (d.code >= kSimpleLimit || coverage_of(d.code) != kPresent))
+            return std::nullopt;
+        w += advance(d.code);
+        pos += d.length;
+    }
     return static_cast<int>(std::min<long long>(w, 1 << 30));
 }
 
-const Glyph* Font::glyph(unsigned char c) const {
-    if (!size_ || c < 0x20) return nullptr;
-    if (glyph_loaded_[c]) return glyphs_[c].get();
-    glyph_loaded_[c] = 1;
-    FT_Face f = face_->face;
-    FT_Activate_Size(static_cast<FT_Size>(size_));
+int Font::text_width(std::string_view text) const {
+    if (!size_) return 0;
+    if (const std::optional<int> w = simple_width(text)) return *w;
+    return layout(text).width;
+}
+
+std::unique_ptr<Glyph> Font::render(Face* face, void* size, unsigned glyph_index) const {
+    FT_Face f = face->face;
+    FT_Activate_Size(static_cast<FT_Size>(size));
     // Rotation (counter-clockwise, y up) after an optional slant.
     const double cs = std::cos(angle_), sn = std::sin(angle_);
     const double shear = oblique_ ? 0.2 : 0.0;
@@ -351,8 +466,7 @@ const Glyph* Font::glyph(unsigned char c) const {
     matrix.yx = to_fixed(sn);
     matrix.yy = to_fixed(sn * shear + cs);
     FT_Set_Transform(f, &matrix, nullptr);
-    const FT_UInt gi = FT_Get_Char_Index(f, cp1252_to_unicode(c));
-    const FT_Error err = FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+    const FT_Error err = FT_Load_Glyph(f, glyph_index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
     FT_Set_Transform(f, nullptr, nullptr);
     if (err != 0) return nullptr;
     FT_GlyphSlot slot = f->glyph;
@@ -373,8 +487,221 @@ const Glyph* Font::glyph(unsigned char c) const {
                           : bm.buffer + static_cast<std::ptrdiff_t>(g->height - 1 - y) * -bm.pitch;
         std::copy_n(src, g->width, g->coverage.data() + static_cast<std::size_t>(y) * g->width);
     }
-    glyphs_[c] = std::move(g);
+    return g;
+}
+
+const Glyph* Font::glyph(char32_t c) const {
+    if (!size_ || c < 0x20) return nullptr;
+    if (c >= kSimpleLimit) {
+        const FT_UInt gi = FT_Get_Char_Index(face_->face, c);
+        auto& slot = shaped_glyphs_[{face_, gi}];
+        if (!slot) slot = render(face_, size_, gi);
+        return slot.get();
+    }
+    if (c >= glyph_loaded_.size()) grow_tables(kSimpleLimit);
+    if (glyph_loaded_[c]) return glyphs_[c].get();
+    glyph_loaded_[c] = 1;
+    glyphs_[c] = render(face_, size_, FT_Get_Char_Index(face_->face, c));
     return glyphs_[c].get();
+}
+
+Font::Shaper* Font::shaper_for(Face* face) const {
+    for (auto& s : shapers_)
+        if (s->face == face) return s.get();
+    auto s = std::make_unique<Shaper>();
+    s->face = face;
+    if (face == face_) {
+        s->size = static_cast<FT_Size>(size_);
+    } else {
+        if (FT_New_Size(face->face, &s->size) != 0) return nullptr;
+        s->own_size = true;
+        FT_Activate_Size(s->size);
+        FT_Size_RequestRec request{};
+        request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+        request.width = static_cast<FT_Long>(std::lround(std::max(em_x_, 1.0) * 64));
+        request.height = static_cast<FT_Long>(std::lround(std::max(em_, 1.0) * 64));
+        if (FT_Request_Size(face->face, &request) != 0) {
+            FT_Done_Size(s->size);
+            return nullptr;
+        }
+    }
+    FT_Activate_Size(s->size);
+    s->font = hb_ft_font_create_referenced(face->face);
+    if (!s->font) {
+        if (s->own_size) FT_Done_Size(s->size);
+        return nullptr;
+    }
+    hb_ft_font_set_load_flags(s->font, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+    shapers_.push_back(std::move(s));
+    return shapers_.back().get();
+}
+
+std::pair<int, int> TextLayout::extent_of(std::size_t index) const {
+    // The cluster holding the character: the greatest cluster start at or before it.
+    std::optional<std::uint32_t> cluster;
+    for (const PlacedGlyph& g : glyphs)
+        if (g.cluster <= index && (!cluster || g.cluster > *cluster)) cluster = g.cluster;
+    if (!cluster) return {0, 0};
+    int from = 0, to = 0;
+    bool any = false;
+    for (const PlacedGlyph& g : glyphs) {
+        if (g.cluster != *cluster) continue;
+        from = any ? std::min(from, g.x) : g.x;
+        to = any ? std::max(to, g.x + g.advance) : g.x + g.advance;
+        any = true;
+    }
+    return {from, to};
+}
+
+namespace {
+
+struct Char {
+    char32_t code;
+    std::uint32_t offset; // byte offset in the text
+};
+
+// Embedding levels by the bidirectional algorithm, the paragraph's direction from its first
+// strong character; all 0 when nothing in the text runs right to left.
+std::vector<FriBidiLevel> bidi_levels(const std::vector<Char>& chars) {
+    std::vector<FriBidiLevel> levels(chars.size(), 0);
+    std::vector<FriBidiChar> codes(chars.size());
+    bool rtl = false;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        codes[i] = chars[i].code;
+        const FriBidiCharType t = fribidi_get_bidi_type(codes[i]);
+        rtl = rtl || FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT(t) || FRIBIDI_IS_ISOLATE(t);
+    }
+    if (!rtl || chars.empty()) return levels;
+    const auto n = static_cast<FriBidiStrIndex>(chars.size());
+    std::vector<FriBidiCharType> types(chars.size());
+    std::vector<FriBidiBracketType> brackets(chars.size());
+    fribidi_get_bidi_types(codes.data(), n, types.data());
+    fribidi_get_bracket_types(codes.data(), n, types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                            levels.data()) == 0)
+        std::fill(levels.begin(), levels.end(), 0);
+    return levels;
+}
+
+} // namespace
+
+TextLayout Font::layout(std::string_view text) const {
+    TextLayout out;
+    if (!size_ || text.empty()) return out;
+    if (simple_layout(text)) {
+        int pen = 0;
+        for (std::size_t pos = 0; pos < text.size();) {
+            const DecodedChar d = decode_utf8(text, pos);
+            const int a = advance(d.code);
+            out.glyphs.push_back({glyph(d.code), pen, 0, a, static_cast<std::uint32_t>(pos)});
+            pen += a;
+            pos += d.length;
+        }
+        out.width = pen;
+        return out;
+    }
+
+    std::vector<Char> chars;
+    chars.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const DecodedChar d = decode_utf8(text, pos);
+        chars.push_back({d.code, static_cast<std::uint32_t>(pos)});
+        pos += d.length;
+    }
+    // The face of each character: this font's own when it has it; a mark or control character
+    // stays with the character before; else the fallback face for it, kept for the characters
+    // after it that the own face lacks and it has; the own face's missing glyph when none.
+    FontEngine& engine = FontEngine::instance();
+    const std::string family = family_.empty() ? std::string("sans-serif") : family_;
+    std::vector<Face*> faces(chars.size(), face_);
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i].code;
+        Face* before = i > 0 ? faces[i - 1] : face_;
+        if (c < 0x20 || (is_combining_mark(c) && FT_Get_Char_Index(before->face, c) != 0)) {
+            faces[i] = before;
+            continue;
+        }
+        if (covers(c)) continue;
+        if (before != face_ && FT_Get_Char_Index(before->face, c) != 0) {
+            faces[i] = before;
+            continue;
+        }
+        if (Face* fallback = engine.fallback(c, family, metrics_.weight, logical_.italic))
+            faces[i] = fallback;
+    }
+    const std::vector<FriBidiLevel> levels = bidi_levels(chars);
+
+    // Runs of one face and one level, put in visual order (the highest levels reversed first).
+    struct Run {
+        std::size_t from, to;
+        Face* face;
+        int level;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        if (!runs.empty() && runs.back().face == faces[i] && runs.back().level == levels[i]) {
+            runs.back().to = i + 1;
+            continue;
+        }
+        runs.push_back({i, i + 1, faces[i], levels[i]});
+    }
+    int highest = 0, lowest_odd = 1000;
+    for (const Run& r : runs) {
+        highest = std::max(highest, r.level);
+        if (r.level % 2) lowest_odd = std::min(lowest_odd, r.level);
+    }
+    for (int level = highest; level >= lowest_odd; --level)
+        for (std::size_t i = 0; i < runs.size();) {
+            if (runs[i].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < runs.size() && runs[j].level >= level)
+                ++j;
+            std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                         runs.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+
+    hb_buffer_t* buffer = hb_buffer_create();
+    long long pen = 0; // 26.6
+    for (const Run& r : runs) {
+        Shaper* shaper = shaper_for(r.face);
+        if (!shaper) continue;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+        for (std::size_t i = r.from; i < r.to; ++i)
+            hb_buffer_add(buffer, chars[i].code, chars[i].offset);
+        hb_buffer_set_direction(buffer, r.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_guess_segment_properties(buffer);
+        FT_Activate_Size(shaper->size);
+        hb_shape(shaper->font, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+        for (unsigned g = 0; g < count; ++g) {
+            const bool control = static_cast<unsigned char>(text[info[g].cluster]) < 0x20;
+            int adv26 = control ? 0 : pos[g].x_advance;
+            if (adv26 > 0) adv26 += embolden_strength_;
+            PlacedGlyph placed;
+            placed.cluster = info[g].cluster;
+            placed.x = static_cast<int>((pen + pos[g].x_offset + 32) >> 6);
+            placed.y = static_cast<int>((pos[g].y_offset + 32) >> 6);
+            placed.advance = static_cast<int>((pen + adv26 + 32) >> 6) - static_cast<int>((pen + 32) >> 6);
+            if (!control) {
+                auto& slot = shaped_glyphs_[{r.face, info[g].codepoint}];
+                if (!slot) slot = render(r.face, shaper->size, info[g].codepoint);
+                placed.glyph = slot.get();
+            }
+            out.glyphs.push_back(placed);
+            pen += adv26;
+        }
+    }
+    hb_buffer_destroy(buffer);
+    out.width = static_cast<int>(std::min<long long>((pen + 32) >> 6, 1 << 30));
+    return out;
 }
 
 } // namespace korvel::platform::gfx

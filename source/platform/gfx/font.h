@@ -15,18 +15,29 @@
 // byte asks for the roman family or a fixed pitch).
 //
 // Faces are opened once per file and shared; every font has its own size on its face and keeps
-// the glyphs it has rendered (turned by its escapement): at most 256, one per character code.
-// Text is 8-bit Windows-1252. Control characters (below 0x20) have no glyph and no width.
-// Advances are whole pixels (hinted), without kerning, so widths add up exactly.
+// the glyphs it has rendered (turned by its escapement).
+//
+// Text is UTF-8 (a bad byte shows as U+FFFD). Control characters (below 0x20) have no glyph and
+// no width. Text that the face covers with characters below U+0590 (Latin, Greek, Cyrillic,
+// Armenian) and no combining marks is laid out simply: one
+// glyph per character, whole-pixel hinted advances, no kerning, so widths add up exactly. Any
+// other text is shaped with HarfBuzz (combining marks, ligatures, joining), in visual order
+// after the bidirectional algorithm (the paragraph's direction from its first strong
+// character). A character the face lacks comes from the fallback face fontconfig names for it;
+// only when no installed face has it does the face's missing-glyph box show. Measuring and
+// drawing use the same layout, so a width measured is the width drawn.
 //
 // When no face can be found (no fontconfig configuration, no font files) a font still exists:
 // it is not usable, measures every text as zero and draws nothing.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvel::platform::gfx {
@@ -84,6 +95,25 @@ struct TextMetrics {
     unsigned char break_char = 0x20;
 };
 
+struct Glyph;
+
+// A glyph placed by the layout of a text, in visual order (left to right along the baseline).
+struct PlacedGlyph {
+    const Glyph* glyph = nullptr; // nullptr: no pixels
+    int x = 0;                    // pen position along the baseline, pixels from the text's start
+    int y = 0;                    // offset across the baseline, pixels upwards
+    int advance = 0;              // pixels
+    std::uint32_t cluster = 0;    // byte offset of the first character the glyph shows
+};
+
+struct TextLayout {
+    std::vector<PlacedGlyph> glyphs;
+    int width = 0;
+    // The extent [from, to) along the baseline of the glyphs showing the character that starts
+    // at byte `index` (all of its cluster); empty when nothing shows it.
+    std::pair<int, int> extent_of(std::size_t index) const;
+};
+
 // A rendered glyph: coverage 0..255, `left` and `top` place its first pixel relative to the pen
 // position on the baseline (top counts upwards).
 struct Glyph {
@@ -110,11 +140,25 @@ public:
     // The family fontconfig matched ("" when none).
     const std::string& family() const { return family_; }
 
-    // Advance of one character along the baseline, in pixels.
-    int advance(unsigned char c) const;
+    // Advance of one character of this face along the baseline, in pixels (unshaped).
+    int advance(char32_t c) const;
+    // Width of a text as laid out (shaped when it needs it).
     int text_width(std::string_view text) const;
-    // The character's glyph turned by the escapement; nullptr when it has no pixels.
-    const Glyph* glyph(unsigned char c) const;
+    // The character's glyph from this face turned by the escapement; nullptr when it has no
+    // pixels.
+    const Glyph* glyph(char32_t c) const;
+    // True when the text takes the simple layout (see above); the characters' advances and
+    // glyphs are then those of advance() and glyph().
+    bool simple_layout(std::string_view text) const;
+    // The text's width when it takes the simple layout, in one pass; nothing when it does not.
+    std::optional<int> simple_width(std::string_view text) const;
+    // The text's glyphs, shaped, from fallback faces where needed, in visual order.
+    TextLayout layout(std::string_view text) const;
+    // Whether the simple layout is taken at all (on by default; off shapes every text, for
+    // measuring what the simple layout saves).
+    static void set_simple_layout_enabled(bool enabled);
+
+    struct Shaper; // a face at this font's size, ready for HarfBuzz (internal)
     // Escapement in radians (counter-clockwise).
     double angle() const { return angle_; }
 
@@ -142,9 +186,27 @@ private:
     int embolden_strength_ = 0; // 26.6
     int underline_offset_ = 0, underline_thickness_ = 0;
     int strikeout_offset_ = 0, strikeout_thickness_ = 0;
-    mutable std::vector<int> advances_;                  // 256 entries, -1 unknown
-    mutable std::vector<std::unique_ptr<Glyph>> glyphs_; // 256 entries
-    mutable std::vector<std::uint8_t> glyph_loaded_;     // 256 entries
+    double em_ = 0, em_x_ = 0; // the size asked of the face, for fallback faces too
+    // Characters below kSimpleLimit: advance (-1 unknown), glyph, and whether the face has them
+    // (0 unknown, else one of the three below). The tables cover Latin-1 until a character past
+    // it is asked for.
+    static constexpr char32_t kSimpleLimit = 0x590;
+    static constexpr std::uint8_t kPresent = 1, kMissing = 2, kPresentMark = 3;
+    mutable std::vector<int> advances_;
+    mutable std::vector<std::unique_ptr<Glyph>> glyphs_;
+    mutable std::vector<std::uint8_t> glyph_loaded_;
+    mutable std::vector<std::uint8_t> covered_;
+    bool ascii_covered_ = false;
+    // Shaping: one shaper per face used (the first is this font's own face), and the rendered
+    // glyphs of shaped text by face and glyph index.
+    mutable std::vector<std::unique_ptr<Shaper>> shapers_;
+    mutable std::map<std::pair<const Face*, unsigned>, std::unique_ptr<Glyph>> shaped_glyphs_;
+
+    bool covers(char32_t c) const;
+    std::uint8_t coverage_of(char32_t c) const; // c < kSimpleLimit
+    void grow_tables(std::size_t size) const;
+    Shaper* shaper_for(Face* face) const;
+    std::unique_ptr<Glyph> render(Face* face, void* size, unsigned glyph_index) const;
 };
 
 } // namespace korvel::platform::gfx

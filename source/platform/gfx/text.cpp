@@ -3,6 +3,7 @@
 #include "platform/gfx/clip.h"
 #include "platform/gfx/painter.h"
 #include "platform/gfx/pixel_ops.h"
+#include "platform/gfx/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -126,7 +127,12 @@ int text_out(Surface& target, const Region* clip, const Font& font, const TextSt
     if (!font.usable() || text.empty()) return 0;
 
     const TextMetrics& tm = font.metrics();
-    const int width = font.text_width(text);
+    // One pass tells whether the text takes the simple layout and measures it; other text is
+    // laid out once, for its width and its glyphs.
+    const std::optional<int> simple = font.simple_width(text);
+    std::optional<TextLayout> laid;
+    if (!simple) laid = font.layout(text);
+    const int width = simple ? *simple : laid->width;
     const double angle = font.angle();
     double along = 0, across = 0; // baseline start relative to the reference, text frame
     switch (style.align_h) {
@@ -161,18 +167,39 @@ int text_out(Surface& target, const Region* clip, const Font& font, const TextSt
 
     const ClipRects visible(target, area);
     if (visible.empty()) return width;
-    int pen = 0;
-    std::vector<int> starts(text.size() + 1, 0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        starts[i] = pen;
-        if (const Glyph* g = font.glyph(c)) {
-            const Point p = to_point({origin.x + pen * b.x, origin.y + pen * b.y});
-            blend_glyph(target, visible, *g, p.x + g->left, p.y - g->top, style.color);
+    // Extent along the baseline of each underlined character.
+    std::vector<std::pair<int, int>> underline_extents;
+    if (simple) {
+        int pen = 0;
+        std::vector<int> starts(options.underlined.empty() ? 0 : text.size() + 1, 0);
+        for (std::size_t pos = 0; pos < text.size();) {
+            const DecodedChar ch = decode_utf8(text, pos);
+            if (!starts.empty()) std::fill_n(starts.begin() + static_cast<std::ptrdiff_t>(pos), ch.length, pen);
+            if (const Glyph* g = font.glyph(ch.code)) {
+                const Point p = to_point({origin.x + pen * b.x, origin.y + pen * b.y});
+                blend_glyph(target, visible, *g, p.x + g->left, p.y - g->top, style.color);
+            }
+            pen += font.advance(ch.code);
+            pos += ch.length;
         }
-        pen += font.advance(c);
+        if (!starts.empty()) starts.back() = pen;
+        for (int index : options.underlined) {
+            if (index < 0 || static_cast<std::size_t>(index) >= text.size()) continue;
+            const auto u = static_cast<std::size_t>(index);
+            underline_extents.emplace_back(starts[u], starts[next_char_start(text, u)]);
+        }
+    } else {
+        for (const PlacedGlyph& pg : laid->glyphs) {
+            if (!pg.glyph) continue;
+            const Point p = to_point({origin.x + pg.x * b.x - pg.y * d.x,
+                                      origin.y + pg.x * b.y - pg.y * d.y});
+            blend_glyph(target, visible, *pg.glyph, p.x + pg.glyph->left, p.y - pg.glyph->top,
+                        style.color);
+        }
+        for (int index : options.underlined)
+            if (index >= 0 && static_cast<std::size_t>(index) < text.size())
+                underline_extents.push_back(laid->extent_of(static_cast<std::size_t>(index)));
     }
-    starts[text.size()] = pen;
 
     const double ut = font.underline_thickness(), uo = font.underline_offset();
     if (tm.underlined)
@@ -181,11 +208,8 @@ int text_out(Surface& target, const Region* clip, const Font& font, const TextSt
         const double so = font.strikeout_offset(), st = font.strikeout_thickness();
         fill_text_box(target, area, angle, origin, 0, width, -so, -so + st, style.color);
     }
-    for (int index : options.underlined) {
-        if (index < 0 || static_cast<std::size_t>(index) >= text.size()) continue;
-        fill_text_box(target, area, angle, origin, starts[static_cast<std::size_t>(index)],
-                      starts[static_cast<std::size_t>(index) + 1], uo, uo + ut, style.color);
-    }
+    for (const auto& [from, to] : underline_extents)
+        fill_text_box(target, area, angle, origin, from, to, uo, uo + ut, style.color);
     return width;
 }
 
@@ -199,16 +223,18 @@ struct Line {
     int width = 0;
 };
 
-// Width of a line, expanding tabs to stops every `tab` pixels when tab > 0.
+// Width of a line, expanding tabs to stops every `tab` pixels when tab > 0; the pieces between
+// tabs are measured as they are drawn.
 int line_width(const Font& font, std::string_view s, int tab) {
+    if (tab <= 0) return font.text_width(s);
     int x = 0;
-    for (char ch : s) {
-        if (ch == '\t' && tab > 0)
-            x = (x / tab + 1) * tab;
-        else
-            x += font.advance(static_cast<unsigned char>(ch));
+    for (std::size_t from = 0;;) {
+        const std::size_t to = s.find('\t', from);
+        x += font.text_width(s.substr(from, to == std::string_view::npos ? to : to - from));
+        if (to == std::string_view::npos) return x;
+        x = (x / tab + 1) * tab;
+        from = to + 1;
     }
-    return x;
 }
 
 struct Layout {
@@ -305,8 +331,13 @@ Layout lay_out(const Font& font, const Rect& rect, std::string_view text, unsign
         const int dots = font.text_width("...");
         for (Line& l : out.lines) {
             if (line_width(font, l.text, out.tab) <= limit) continue;
-            while (!l.text.empty() && line_width(font, l.text, out.tab) + dots > limit)
-                l.text.pop_back();
+            // Whole characters go, with the marks that sit on them.
+            while (!l.text.empty() && line_width(font, l.text, out.tab) + dots > limit) {
+                std::size_t cut = previous_char_start(l.text, l.text.size());
+                while (cut > 0 && is_combining_mark(decode_utf8(l.text, cut).code))
+                    cut = previous_char_start(l.text, cut);
+                l.text.resize(cut);
+            }
             std::erase_if(l.underlined,
                           [&](int u) { return u >= static_cast<int>(l.text.size()); });
             l.text += "...";

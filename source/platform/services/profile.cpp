@@ -1,6 +1,7 @@
 // Profile files: parsing on plain bytes, edits that keep untouched lines as they were, and the
 // atomic replacement of the file on disk.
 #include "platform/profile.h"
+#include "platform/gfx/codepage.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -337,7 +338,7 @@ std::optional<std::string> profile_value_in(std::string_view contents, std::stri
     const std::string_view k = trim(key);
     for_each_entry(split_lines(contents), trim(section), [&](std::size_t, const Line& l) {
         if (!same_name(l.name, k)) return true;
-        found = std::string(l.value);
+        found = gfx::stored_text_to_utf8(l.value);
         return false;
     });
     return found;

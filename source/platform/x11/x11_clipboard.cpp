@@ -6,7 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/dib.h"
 #include "platform/gfx/bmp.h"
-#include "platform/gfx/codepage.h"
+#include "platform/gfx/utf8.h"
 #include "platform/gfx/surface.h"
 #include "platform/x11/x11_internal.h"
 // After our own headers: Xlib's macros (None...) would clash with them.
@@ -148,9 +148,9 @@ void X11Clipboard::answer(const XSelectionRequestEvent& r) {
                             reinterpret_cast<const unsigned char*>(&t), 1);
             ok = true;
         } else if (text && (r.target == utf8_ || r.target == text_)) {
-            ok = send(r.requestor, property, utf8_, bytes_of(gfx::cp1252_to_utf8(*text)));
+            ok = send(r.requestor, property, utf8_, bytes_of(gfx::sanitize_utf8(*text)));
         } else if (text && r.target == XA_STRING) {
-            ok = send(r.requestor, property, XA_STRING, bytes_of(latin1_from_cp1252(*text)));
+            ok = send(r.requestor, property, XA_STRING, bytes_of(gfx::utf8_to_latin1(*text)));
         } else if (bitmap && r.target == bmp_) {
             if (const gfx::Surface* pixels = bitmap_pixels(bitmap)) {
                 gfx::DibInfo layout;
@@ -286,11 +286,12 @@ std::vector<Atom> X11Clipboard::other_targets() {
 
 std::optional<std::string> X11Clipboard::other_text() {
     if (auto r = fetch(utf8_); r && r->type == utf8_)
-        return gfx::utf8_to_cp1252(
+        return gfx::sanitize_utf8(
             std::string_view(reinterpret_cast<const char*>(r->data.data()), r->data.size()));
-    // Latin-1 is the 8-bit character set less its typographic codes.
+    // Older programs offer Latin-1 only.
     if (auto r = fetch(XA_STRING); r && r->type == XA_STRING)
-        return std::string(r->data.begin(), r->data.end());
+        return gfx::latin1_to_utf8(
+            std::string_view(reinterpret_cast<const char*>(r->data.data()), r->data.size()));
     return std::nullopt;
 }
 

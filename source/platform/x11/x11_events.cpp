@@ -295,12 +295,13 @@ std::string X11Backend::typed_text(XKeyEvent& k, XIC ic, int vk) {
         char32_t c = keysym_to_unicode(sym);
         if (c && (k.state & ControlMask)) c = apply_control(c);
         if (c) {
-            auto b = gfx::unicode_to_cp1252(c);
-            return std::string(1, static_cast<char>(b ? *b : '?'));
+            std::string typed;
+            gfx::append_utf8(typed, c);
+            return typed;
         }
     }
     if (utf8.empty() && vk == vk::tab && !(k.state & ControlMask)) return "\t";
-    return gfx::utf8_to_cp1252(utf8);
+    return gfx::sanitize_utf8(utf8);
 }
 
 void X11Backend::deliver_key(int vk, KeyAction action, int scan, bool extended,

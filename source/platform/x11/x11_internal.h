@@ -9,7 +9,7 @@
 #include "platform/x11/x11_backend.h"
 
 #include "platform/core/core_internal.h"
-#include "platform/gfx/codepage.h"
+#include "platform/gfx/utf8.h"
 #include "platform/gfx/region.h"
 #include "platform/gfx/surface.h"
 #include "platform/messages.h"
@@ -108,8 +108,6 @@ enum class XState { Hidden, Normal, Iconic, Maximized };
 
 std::uint64_t monotonic_ms();
 
-// Latin-1 for the old text properties: the 8-bit codes Latin-1 lacks become '?'.
-std::string latin1_from_cp1252(std::string_view text);
 
 short clamp_short(int v);
 unsigned short clamp_ushort(int v);

@@ -112,16 +112,6 @@ std::uint64_t monotonic_ms() {
            static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-// Latin-1 for the old text properties: the 8-bit codes Latin-1 lacks become '?'.
-std::string latin1_from_cp1252(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0) c = '?';
-    }
-    return out;
-}
-
 short clamp_short(int v) {
     return static_cast<short>(std::clamp(v, SHRT_MIN, SHRT_MAX));
 }

@@ -164,8 +164,8 @@ void X11Backend::window_icon(Handle h, const gfx::Surface* icon) {
 }
 
 void X11Backend::set_title(const XWin& w, std::string_view title) {
-    const std::string utf8 = gfx::cp1252_to_utf8(title);
-    const std::string latin1 = latin1_from_cp1252(title);
+    const std::string utf8 = gfx::sanitize_utf8(title);
+    const std::string latin1 = gfx::utf8_to_latin1(title);
     for (AtomId a : {net_wm_name, net_wm_icon_name})
         XChangeProperty(display_, w.id, atoms_[a], atoms_[utf8_string], 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(utf8.data()),
