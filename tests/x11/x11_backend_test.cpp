@@ -1199,10 +1199,15 @@ TEST_F(X11Session, UnderAWindowManagerStatesAreRequestsAndItsGeometryWins) {
     ASSERT_TRUE(pump_until([&] { return !viewable(h); }));
     EXPECT_TRUE(is_iconic(h));
     show_window(h, show::restore);
-    ASSERT_TRUE(pump_until([&] { return viewable(h); }));
+    // The window manager marks the window normal as it maps it again; the notice is handled
+    // while the restore request is recent, as with a real window manager, before anything else
+    // is asked.
     long normal[2] = {NormalState, 0};
     XChangeProperty(x_, xid(h), wm_state, wm_state, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(normal), 2);
+    XSync(x_, False);
+    ASSERT_TRUE(pump_until([&] { return viewable(h); }));
+    pump_until([] { return false; }, 100);
 
     // Maximising is a request too, and the window manager's geometry is the one that counts.
     const auto state_requests = count_of("_NET_WM_STATE");
