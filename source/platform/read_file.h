@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvel::platform {
 
@@ -12,5 +14,8 @@ namespace korvel::platform {
 // bytes; nothing when it cannot be opened, a read fails, or it holds more (reading stops soon
 // after `limit` bytes, whatever size the file reports).
 std::optional<std::string> read_file_bounded(const std::string& path, std::size_t limit);
+// The same, as bytes (pictures, icons).
+std::optional<std::vector<std::uint8_t>> read_file_bytes_bounded(const std::string& path,
+                                                                 std::size_t limit);
 
 } // namespace korvel::platform

@@ -6,6 +6,7 @@
 #include "platform/dib.h"
 #include "platform/gdi.h"
 #include "platform/gfx/bmp.h"
+#include "platform/read_file.h"
 #include "platform/window_system.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Files larger than this are not bitmaps anyone draws; they are refused before being read.
-constexpr std::uintmax_t kMaxBmpFile = std::uintmax_t{1} << 29;
+constexpr std::size_t kMaxBmpFile = std::size_t{1} << 29;
 
 std::span<const std::uint8_t> as_bytes(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -224,16 +225,7 @@ std::optional<std::vector<std::uint8_t>> KvReadBitmapFile(const std::string& nam
     const fs::path path(KvNativePath(name));
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kMaxBmpFile) return std::nullopt;
-    // Plain stdio: reading a picture loads no stream locale into a program that needs none.
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    const bool read = std::fread(bytes.data(), 1, bytes.size(), in) == bytes.size();
-    std::fclose(in);
-    if (!read) return std::nullopt;
-    return bytes;
+    return pf::read_file_bytes_bounded(path.string(), kMaxBmpFile);
 }
 
 std::string KvNativePath(std::string_view cFileName) {

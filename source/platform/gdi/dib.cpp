@@ -5,6 +5,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/handles.h"
+#include "platform/read_file.h"
 #include "platform/window_system.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -134,19 +134,7 @@ Module* module_of(Handle h) {
     return nullptr;
 }
 
-constexpr std::uintmax_t kMaxResourceFile = std::uintmax_t{1} << 29;
-
-std::optional<std::vector<std::uint8_t>> read_small_file(const fs::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec || size > kMaxResourceFile) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)))
-        return std::nullopt;
-    return bytes;
-}
+constexpr std::size_t kMaxResourceFile = std::size_t{1} << 29;
 
 std::optional<fs::path> resource_file(const Module& m, const std::string& canonical) {
     if (m.directory.empty()) return std::nullopt;
@@ -446,7 +434,8 @@ std::optional<std::vector<std::uint8_t>> find_bitmap_resource(Handle module,
     if (auto it = m->bitmaps.find(key); it != m->bitmaps.end()) return it->second;
     std::optional<fs::path> file = resource_file(*m, key);
     if (!file) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> bytes = read_small_file(*file);
+    std::optional<std::vector<std::uint8_t>> bytes =
+        read_file_bytes_bounded(file->string(), kMaxResourceFile);
     if (!bytes) return std::nullopt;
     auto packed = gfx::packed_dib_from_bmp(*bytes);
     if (!packed) return std::nullopt;

@@ -4,11 +4,11 @@
 #include "platform/gdi.h"
 #include "platform/gfx/bmp.h"
 #include "platform/handles.h"
+#include "platform/read_file.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -151,17 +151,11 @@ Handle create_icon_from_file_bytes(std::span<const std::uint8_t> bytes) {
 }
 
 Handle load_icon_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
     // Icon files are small; anything past a few megabytes is not one.
     constexpr std::size_t limit = 8u << 20;
-    std::vector<std::uint8_t> bytes;
-    char buf[4096];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buf, buf + in.gcount());
-        if (bytes.size() > limit) return 0;
-    }
-    return create_icon_from_file_bytes(bytes);
+    std::optional<std::vector<std::uint8_t>> bytes = read_file_bytes_bounded(path, limit);
+    if (!bytes) return 0;
+    return create_icon_from_file_bytes(*bytes);
 }
 
 Handle load_icon_resource(Handle module, std::string_view name) {
