@@ -1,5 +1,6 @@
 // Arbitrary bytes as an input script: the reader answers steps or an error naming a line, and
 // every step it answers is well formed.
+#include "platform/gfx/utf8.h"
 #include "winapi/replay.h"
 
 #include <cstddef>
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if ((s.kind == korvel::KvReplayStep::Kind::Snapshot ||
              s.kind == korvel::KvReplayStep::Kind::Dump) &&
             s.cFile.empty())
+            std::abort();
+        if (s.kind == korvel::KvReplayStep::Kind::Type &&
+            (s.cTyped.empty() || !korvel::platform::gfx::is_valid_utf8(s.cTyped)))
             std::abort();
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "classes/font.h"
 #include "function/resources.h"
+#include "platform/gfx/utf8.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 
@@ -36,7 +37,10 @@ TButton& TButton::New(Opt<int> nRow, Opt<int> nCol, Opt<std::string> cCaption_,
     const std::string caption = cCaption_.value_or("&Button");
     if (!oParent) oParent = GETWNDDEFAULT();
     if (!oFont_ && oParent) oFont_ = oParent->oFont;
-    const int width = nWidth_.value_or(std::max(6 * static_cast<int>(caption.size()), 30));
+    // Six pixels a character of the caption, however many bytes each takes.
+    const int width = nWidth_.value_or(std::max(
+        6 * static_cast<int>(std::min<std::size_t>(platform::gfx::count_chars(caption), 10000)),
+        30));
     const int height = nHeight_.value_or(13);
     cCaption = caption;
     nTop = lPixel ? nRow.value_or(0) : nRow.value_or(0) * 18;

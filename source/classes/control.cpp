@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/gfx/case_fold.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
@@ -139,15 +140,12 @@ bool WNDPARENTS(Handle h1, Handle h2) {
 }
 
 HResult CALLCLICK(int nKey, const std::vector<std::shared_ptr<TWindow>>& aControls, TControl&) {
-    const int key = std::toupper(nKey & 0xFF);
+    if (nKey <= 0) return std::nullopt;
     for (const auto& c : aControls) {
         if (!c) continue;
         const std::string cls = c->ClassName();
         if (cls != "TBTNBMP" && cls != "TRBTN") continue;
-        const std::string cap = c->cCaption.value_or("");
-        const auto amp = cap.find('&');
-        if (amp == std::string::npos || amp + 1 >= cap.size()) continue;
-        if (std::toupper(static_cast<unsigned char>(cap[amp + 1])) != key) continue;
+        if (!pf::gfx::has_hot_key(c->cCaption.value_or(""), static_cast<char32_t>(nKey))) continue;
         c->SetFocus();
         if (auto ctl = std::dynamic_pointer_cast<TControl>(c)) ctl->Click();
         return LResult{0};
@@ -603,13 +601,11 @@ HResult TControl::SysCommandKey(int nType, int nLo, int) {
 
 HResult TControl::SysChar(int nKey, std::int64_t) {
     if (!oWnd || oWnd->ClassName() != "TMDICHILD") return std::nullopt;
-    const int key = std::toupper(nKey & 0xFF);
+    if (nKey <= 0) return std::nullopt;
+    const auto key = static_cast<char32_t>(nKey);
     for (const auto& c : oWnd->aControls) {
         if (!c) continue;
-        const std::string text = c->GetText();
-        const auto amp = text.find('&');
-        if (amp != std::string::npos && amp + 1 < text.size() &&
-            std::toupper(static_cast<unsigned char>(text[amp + 1])) == key) {
+        if (pf::gfx::has_hot_key(c->GetText(), key)) {
             c->SetFocus();
             if (auto ctl = std::dynamic_pointer_cast<TControl>(c)) ctl->Click();
             return LResult{0};
@@ -709,7 +705,11 @@ HResult TControl::HandleEvent(Msg nMsg, WParam w, LParam l) {
     case UM_LOSTFOCUS:
         return KVLostFocus(static_cast<Handle>(w));
     case WM_SYSCOMMAND: {
-        HResult r = SysCommandKey(static_cast<int>(w), LOWORD(lp), HIWORD(lp));
+        // The key menu command carries the character typed with Alt, a whole code point.
+        const bool key_menu = (static_cast<std::uint64_t>(w) & 0xFFF0) == 0xF100;
+        HResult r =
+            SysCommandKey(static_cast<int>(w),
+                          key_menu ? static_cast<int>(lp & 0x1FFFFF) : LOWORD(lp), HIWORD(lp));
         return r ? r : TWindow::HandleEvent(nMsg, w, l);
     }
     case WM_SYSCHAR:

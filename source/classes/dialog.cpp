@@ -8,6 +8,8 @@
 #include "function/errsys.h"
 #include "function/resources.h"
 #include "platform/dialog.h"
+#include "platform/gfx/case_fold.h"
+#include "platform/gfx/utf8.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
 #include "winapi/gdiobj.h"
@@ -25,6 +27,15 @@ namespace korvel {
 namespace pf = platform;
 
 namespace {
+
+// How much of the text fits in `bytes` bytes without cutting a character.
+std::size_t utf8_cut(const std::string& text, std::size_t bytes) {
+    if (bytes >= text.size()) return text.size();
+    std::size_t end = 0;
+    for (std::size_t next = 0; (next = pf::gfx::next_char_start(text, end)) <= bytes;)
+        end = next;
+    return end;
+}
 
 // The context-help system command (the "?" box of the caption).
 constexpr std::uint32_t kScContextHelp = 0xF180;
@@ -183,8 +194,8 @@ std::string CDLG2CHR(int nItems, int nTop, int nLeft, int nBottom, int nRight,
     const std::size_t room = 250 - 22 - 2 - (font ? 4 : 0);
     if (caption.size() * 2 + face.size() * 2 > room) {
         const std::size_t face_room = std::min(face.size(), room / 4);
-        face.resize(face_room);
-        caption.resize(std::min(caption.size(), (room - face.size() * 2) / 2));
+        face.resize(utf8_cut(face, face_room));
+        caption.resize(utf8_cut(caption, (room - face.size() * 2) / 2));
     }
     put_wide(s, caption);
     if (font) {
@@ -571,17 +582,14 @@ void TDialog::DefControl(std::shared_ptr<TWindow> oCtl) {
 }
 
 Handle TDialog::GetHotPos(int nChar, Handle hWndExclude) {
-    const int key = std::tolower(nChar & 0xFF);
+    if (nChar <= 0) return 0;
+    const auto key = static_cast<char32_t>(nChar);
     std::vector<Handle> kids = pf::child_windows(hWnd);
     std::reverse(kids.begin(), kids.end()); // creation order
     for (std::size_t i = 0; i < kids.size(); ++i) {
         const Handle h = kids[i];
         if (h == hWndExclude || pf::get_parent(h) != hWnd || !pf::is_enabled(h)) continue;
-        const std::string text = pf::window_text(h);
-        const auto amp = text.find('&');
-        if (amp == std::string::npos || amp + 1 >= text.size() ||
-            std::tolower(static_cast<unsigned char>(text[amp + 1])) != key)
-            continue;
+        if (!pf::gfx::has_hot_key(pf::window_text(h), key)) continue;
         std::size_t j = i;
         while (GETCLASSNAME(kids[j]) == "STATIC" && j + 1 < kids.size())
             ++j;

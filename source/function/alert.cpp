@@ -7,6 +7,7 @@
 #include "classes/mget.h"
 #include "function/resources.h"
 #include "platform/gdi.h"
+#include "platform/gfx/utf8.h"
 #include "platform/message_box.h"
 #include "platform/session.h"
 #include "platform/text_controls.h"
@@ -39,7 +40,15 @@ std::string trim(const std::string& s) {
     return trim_right(s.substr(a));
 }
 
-// One paragraph (no line breaks) wrapped into lines of at most `width` characters.
+// Where the text is `n` characters after byte `at` (its end when fewer are left).
+std::size_t chars_ahead(const std::string& text, std::size_t at, std::size_t n) {
+    for (; n > 0 && at < text.size(); --n)
+        at = pf::gfx::next_char_start(text, at);
+    return at;
+}
+
+// One paragraph (no line breaks) wrapped into lines of at most `width` characters; no line ends
+// inside a character.
 void wrap(const std::string& para, std::size_t width, std::vector<std::string>& out) {
     std::size_t at = 0;
     if (para.empty()) {
@@ -47,15 +56,16 @@ void wrap(const std::string& para, std::size_t width, std::vector<std::string>& 
         return;
     }
     while (at < para.size()) {
-        if (para.size() - at <= width) {
+        const std::size_t limit = chars_ahead(para, at, width);
+        if (limit >= para.size()) {
             out.push_back(trim_right(para.substr(at)));
             break;
         }
         // The last blank within the width ends the line; a word longer than the width is cut.
-        std::size_t cut = para.rfind(' ', at + width);
+        std::size_t cut = para.rfind(' ', limit);
         std::size_t next;
         if (cut == std::string::npos || cut <= at) {
-            cut = at + width;
+            cut = limit;
             next = cut;
         } else {
             next = cut + 1;
@@ -259,10 +269,13 @@ void MSGRUN(Opt<std::string> cCaption, Opt<std::string> cTitle,
     const std::shared_ptr<TWindow> default_parent = GETWNDDEFAULT();
     auto dlg = std::make_shared<TDialog>();
     if (!cTitle) {
-        dlg->New(0, 0, 3, static_cast<int>(caption.size()) + 4, "", Value{}, std::nullopt, false,
-                 0x80u | WS_POPUP);
+        dlg->New(0, 0, 3, static_cast<int>(pf::gfx::count_chars(caption)) + 4, "", Value{},
+                 std::nullopt, false, 0x80u | WS_POPUP);
     } else {
-        const int cols = static_cast<int>(std::max(caption.size(), cTitle->size())) + 4;
+        // Columns are characters, however many bytes each takes.
+        const int cols = static_cast<int>(std::max(pf::gfx::count_chars(caption),
+                                                   pf::gfx::count_chars(*cTitle))) +
+                         4;
         // A title needs a caption bar to be seen.
         dlg->New(0, 0, 4, cols, *cTitle, Value{}, std::nullopt, false,
                  0x80u | WS_POPUP | WS_CAPTION);

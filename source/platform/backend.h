@@ -189,6 +189,10 @@ public:
     // Rings the display's bell at a volume from -100 to 100 (0: the display's own volume);
     // backends without a sound do nothing.
     virtual void ring_bell(int percent) {}
+    // Where the input method shows what it is composing: the caret of the focused control, at
+    // `screen` (screen coordinates) in the top-level window `window`. Backends without an input
+    // method ignore it.
+    virtual void set_input_method_spot(Handle window, Point screen) {}
     // The keyboard's own lock keys (X11: the locked Caps Lock and Num Lock modifiers), where the
     // backend can read and set them; backends without a keyboard of their own answer nothing
     // and refuse.

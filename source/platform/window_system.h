@@ -252,6 +252,10 @@ Handle get_capture();
 bool release_capture();
 // Requests a leave and/or hover notification for the window under the pointer.
 bool track_mouse_event(Handle window, std::uint32_t flags, std::uint32_t hover_ms = 400);
+// Places the input method's spot, where it shows the characters it is composing (dead keys,
+// compose sequences, the candidates of an input method), at `client` in the window's client
+// coordinates: the caret of the control that has the focus. False when there is no such window.
+bool set_input_method_spot(Handle window, Point client);
 // High bit (0x8000) set while the key is down; low bit toggles with each press.
 std::int16_t get_key_state(int vk);
 // Whether a toggle key (Caps Lock, Num Lock, Scroll Lock, Insert...) is on now. Caps Lock and

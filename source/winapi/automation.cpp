@@ -2,6 +2,7 @@
 
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "platform/gfx/utf8.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -56,6 +57,25 @@ void KvWheel(int delta, int x, int y) {
 
 void KvKey(int vk, bool down) {
     pf::inject_key(vk, down ? pf::KeyAction::Press : pf::KeyAction::Release);
+}
+
+void KvTypeText(std::string_view cText) {
+    // The key of a character that has none of its own (a packet of text).
+    constexpr int kPacket = 0xE7;
+    for (std::size_t at = 0; at < cText.size();) {
+        const pf::gfx::DecodedChar d = pf::gfx::decode_utf8(cText, at);
+        at += d.length;
+        std::string typed;
+        pf::gfx::append_utf8(typed, d.code);
+        int vk = kPacket;
+        if (d.code >= U'a' && d.code <= U'z')
+            vk = static_cast<int>(d.code - U'a' + U'A');
+        else if ((d.code >= U'A' && d.code <= U'Z') || (d.code >= U'0' && d.code <= U'9') ||
+                 d.code == U' ' || d.code == U'\t')
+            vk = static_cast<int>(d.code);
+        pf::inject_key(vk, pf::KeyAction::Press, typed);
+        pf::inject_key(vk, pf::KeyAction::Release);
+    }
 }
 
 void KvCloseRequest(Handle hWnd) {

@@ -34,6 +34,10 @@ void KvPointerButton(KvButton button, bool down, int x, int y);
 void KvWheel(int delta, int x, int y);
 // A key by virtual-key code, pressed or released.
 void KvKey(int vk, bool down);
+// UTF-8 text typed as characters: one key press and release per character, carrying that
+// character (letters, digits, space and tab on their own keys, any other character on a key
+// that has none). A bad byte types U+FFFD.
+void KvTypeText(std::string_view cText);
 // The window manager's close button of a top-level window.
 void KvCloseRequest(Handle hWnd);
 // Headless: moves the clock forward.

@@ -1,6 +1,6 @@
 #include "winapi/folder_layout.h"
 
-#include "platform/gfx/codepage.h"
+#include "platform/gfx/case_fold.h"
 
 #include <algorithm>
 #include <array>
@@ -80,22 +80,6 @@ bool consistent(const TabGeometry& g) {
             if (t < 1 || static_cast<std::size_t>(t) > tabs) return false;
     }
     return true;
-}
-
-// Lower case of a Windows-1252 character: the ASCII letters, the accented letters of the Latin-1
-// half (but the multiplication sign 0xD7) and the four capitals of 0x80..0x9F.
-unsigned char cp1252_lower(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-    switch (c) {
-    case 0x8A: // S caron
-    case 0x8C: // OE
-    case 0x8E: // Z caron
-        return c + 0x10;
-    case 0x9F: // Y diaeresis
-        return 0xFF;
-    default:
-        return c;
-    }
 }
 
 } // namespace
@@ -349,22 +333,12 @@ bool can_set_tab_enabled(const TabStates& s, int n, TabEnable wanted) {
 }
 
 int hot_pos(const TabStates& s, const std::vector<std::string>& aPrompts, char32_t nChar) {
-    // Codes up to 0xFF are the 8-bit text's own; a wider character counts by its place in the
-    // code page, and one the code page lacks marks no tab (its low byte is another letter).
-    std::optional<unsigned char> code = static_cast<unsigned char>(nChar & 0xFF);
-    if (nChar > 0xFF) code = platform::gfx::unicode_to_cp1252(nChar);
-    if (!code) return 0;
-    const unsigned char wanted = cp1252_lower(*code);
     const int tabs =
         std::min(s.count(), static_cast<int>(std::min<std::size_t>(aPrompts.size(), INT_MAX)));
     for (int n = 1; n <= tabs; ++n) {
         // A hidden tab has no place in the strip: its key would show a page without a tab.
         if (n == s.nOption || !s.visible(n) || !s.enabled(n)) continue;
-        const std::string_view prompt = aPrompts[n - 1];
-        for (std::size_t i = prompt.find('&'); i != std::string_view::npos && i + 1 < prompt.size();
-             i = prompt.find('&', i + 1)) {
-            if (cp1252_lower(static_cast<unsigned char>(prompt[i + 1])) == wanted) return n;
-        }
+        if (platform::gfx::has_hot_key(aPrompts[n - 1], nChar)) return n;
     }
     return 0;
 }

@@ -145,8 +145,8 @@ bool can_select_tab(const TabStates& states, int n);
 bool can_set_tab_enabled(const TabStates& states, int n, TabEnable wanted);
 
 // GetHotPos: the first tab other than the selected one that is visible and enabled and whose
-// prompt holds "&" followed by nChar, compared lower-cased as Windows-1252 letters; 0 when there
-// is none. nChar up to 0xFF is a Windows-1252 code, a wider one a Unicode character.
+// prompt's hot key (the character after its first single "&") is the character nChar but for
+// case (Unicode simple case folding); 0 when there is none.
 int hot_pos(const TabStates& states, const std::vector<std::string>& aPrompts, char32_t nChar);
 
 // GetAlign: aAlign[n] clamped into 0..2; a missing or non-number entry counts as 0.

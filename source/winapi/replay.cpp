@@ -1,5 +1,6 @@
 #include "winapi/replay.h"
 
+#include "platform/gfx/utf8.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -84,6 +85,33 @@ std::optional<long long> number(std::string_view word) {
     return n;
 }
 
+// The text of a `type` line: everything after "type" and the one space that follows it; nothing
+// when the line is another command. "type" alone answers an empty text.
+std::optional<std::string_view> typed_text(std::string_view line) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.front())))
+        line.remove_prefix(1);
+    constexpr std::string_view kType = "type";
+    if (line.substr(0, kType.size()) != kType) return std::nullopt;
+    line.remove_prefix(kType.size());
+    if (line.empty()) return line;
+    if (line.front() != ' ' && line.front() != '\t') return std::nullopt;
+    line.remove_prefix(1);
+    return line;
+}
+
+// Where the first byte that does not start a well-formed UTF-8 character is.
+std::size_t first_bad_byte(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const platform::gfx::DecodedChar d = platform::gfx::decode_utf8(text, at);
+        if (d.code == platform::gfx::kReplacementCharacter &&
+            !platform::gfx::is_valid_utf8(text.substr(at, d.length)))
+            return at;
+        at += d.length;
+    }
+    return at;
+}
+
 struct CommandName {
     const char* name;
     KvReplayStep::Kind kind;
@@ -95,6 +123,7 @@ constexpr CommandName kCommands[] = {
     {"rclick", KvReplayStep::Kind::RClick}, {"key", KvReplayStep::Kind::Key},
     {"wait", KvReplayStep::Kind::Wait},     {"snapshot", KvReplayStep::Kind::Snapshot},
     {"dump", KvReplayStep::Kind::Dump},     {"close", KvReplayStep::Kind::Close},
+    {"type", KvReplayStep::Kind::Type},
 };
 
 bool is_pointer(KvReplayStep::Kind k) {
@@ -109,6 +138,9 @@ struct Player {
     KvReplayHooks hooks;
     std::string script; // the script's name in messages
     std::size_t next = 0;
+    // What a `type` step has still to type: a few characters go out each round, so that the
+    // characters of one key press wait for it no longer than the loop takes to get there.
+    std::string_view typing;
     bool ended = false;
     bool failed = false;
     bool close_sent = false;
@@ -122,6 +154,7 @@ struct Player {
     std::optional<std::uint64_t> virtual_until;
 
     bool idle();
+    void type_some();
     bool run(const KvReplayStep& step, std::string* error);
     bool wait_virtually();
     void end_of_script();
@@ -182,6 +215,10 @@ bool Player::run(const KvReplayStep& step, std::string* error) {
     case K::Key:
         press_keys(step.aKeys);
         break;
+    case K::Type:
+        typing = step.cTyped;
+        type_some();
+        break;
     case K::Wait:
         if (KvIsHeadless())
             virtual_until = platform::tick_count() + step.nMs;
@@ -224,6 +261,15 @@ bool Player::run(const KvReplayStep& step, std::string* error) {
     return true;
 }
 
+void Player::type_some() {
+    constexpr std::size_t kCharsARound = 32;
+    std::size_t end = 0;
+    for (std::size_t n = 0; n < kCharsARound && end < typing.size(); ++n)
+        end = platform::gfx::next_char_start(typing, end);
+    KvTypeText(typing.substr(0, end));
+    typing.remove_prefix(end);
+}
+
 void Player::end_of_script() {
     if (ended) return;
     ended = true;
@@ -234,6 +280,7 @@ void Player::fail(const std::string& why) {
     failed = true;
     ended = true;
     next = steps.size();
+    typing = {};
     virtual_until.reset();
     wait_until.reset();
     if (hooks.bOnError) hooks.bOnError(prefix() + why);
@@ -266,6 +313,10 @@ bool Player::idle() {
             return true;
         }
         wait_until.reset();
+    }
+    if (!typing.empty() && !ended) {
+        type_some();
+        return true;
     }
     if (!ended && next < steps.size()) {
         const KvReplayStep& step = steps[next++];
@@ -339,9 +390,20 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
         cText.remove_prefix(eol == std::string_view::npos ? cText.size() : eol + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find('\0') != std::string_view::npos) return fail("a NUL byte in the line");
+        // `type` takes the rest of its line as it is, "#" included.
+        const std::string_view whole = line;
         if (std::size_t hash = line.find('#'); hash != std::string_view::npos)
             line = line.substr(0, hash);
         std::vector<std::string_view> w = words_of(line);
+        if (std::optional<std::string_view> typed = typed_text(whole)) {
+            w = {"type"};
+            line = whole;
+            if (typed->empty()) return fail("'type' takes text to type");
+            if (!platform::gfx::is_valid_utf8(*typed))
+                return fail("'type' takes UTF-8 text; byte " +
+                            std::to_string(first_bad_byte(*typed) + 1) +
+                            " of the text is not UTF-8");
+        }
         if (w.empty()) {
             if (cText.empty()) break;
             continue;
@@ -377,6 +439,8 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
             std::optional<std::vector<int>> keys = KvKeyCodes(w[1]);
             if (!keys) return fail("unknown key '" + std::string(w[1]) + "'");
             step.aKeys = std::move(*keys);
+        } else if (step.kind == K::Type) {
+            step.cTyped = std::string(*typed_text(whole));
         } else if (step.kind == K::Wait) {
             std::optional<long long> ms = w.size() == 2 ? number(w[1]) : std::nullopt;
             if (!ms || *ms < 0 || static_cast<std::uint64_t>(*ms) > kMaxWaitMs)

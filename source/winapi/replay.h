@@ -12,6 +12,9 @@
 //   key NAME        a key pressed and released: Escape, Return, Tab, Space, BackSpace, Delete,
 //                   Insert, Home, End, PageUp, PageDown, Left, Up, Right, Down, F1..F12, a letter
 //                   or digit; modifiers joined with '+': Shift+Tab, Ctrl+C, Alt+F4
+//   type TEXT       the rest of the line after one space, UTF-8, typed as characters into the
+//                   window that has the focus (one key press and character each); a "#" there is
+//                   text, not a comment; text that is not valid UTF-8 is an error of its line
 //   wait MS         lets MS milliseconds pass (the headless clock moves; on a display the program
 //                   runs on meanwhile, handling its input)
 //   snapshot FILE   the whole screen as a PNG file
@@ -41,6 +44,7 @@ struct KvReplayStep {
         RUp,
         RClick,
         Key,
+        Type,
         Wait,
         Snapshot,
         Dump,
@@ -53,6 +57,7 @@ struct KvReplayStep {
     std::vector<int> aKeys; // modifiers first, the key last (virtual-key codes)
     std::uint64_t nMs = 0;
     std::string cFile;
+    std::string cTyped; // `type`: the characters typed, UTF-8
     std::string cText; // the command as written, without its comment
 };
 

@@ -87,6 +87,40 @@ TEST_F(AltKeys, AltLetterTypedOnAPageSelectsTheTabWithThatHotKey) {
     EXPECT_EQ(applied, 0);
 }
 
+// The character typed with Alt finds the tab whose hot key is that letter in either case, in
+// any script.
+TEST_F(AltKeys, AltWithALetterOfAnyScriptSelectsItsTab) {
+    auto w = make_window();
+    auto f = std::make_shared<TFolderEx>();
+    f->New(0, 0, 400, 240, w, Value(ValueList{}), true, false,
+           Value(ValueList{Value("&Open"), Value("&Ärger"), Value("&Жанр"), Value("&Σχήμα"),
+                           Value("A && B")}));
+    ASSERT_EQ(f->aDialogs.size(), 5u);
+    int applied = 0;
+    auto apply = button(f->aDialogs[0], 10, "&Apply", &applied);
+    const struct {
+        const char* typed;
+        int option; // afterwards, starting from the first tab
+    } cases[] = {
+        {"\u00E4", 2}, {"\u00C4", 2}, {"\u0436", 3}, {"\u0416", 3}, {"\u03C3", 4},
+        {"\u03C2", 4}, {"a", 1},      {"b", 1},      {"&", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f->SetOption(1);
+        apply->SetFocus();
+        SYSREFRESH();
+        ASSERT_EQ(pf::get_focus(), apply->hWnd);
+        pf::inject_key(pf::vk::menu, pf::KeyAction::Press);
+        pf::inject_key(0xE7, pf::KeyAction::Press, c.typed);
+        pf::inject_key(0xE7, pf::KeyAction::Release);
+        pf::inject_key(pf::vk::menu, pf::KeyAction::Release);
+        SYSREFRESH();
+        EXPECT_EQ(f->nOption, c.option);
+    }
+    EXPECT_EQ(applied, 0);
+}
+
 TEST_F(AltKeys, ThePageThenTheHolderAnswerAndAForeignWindowOnThePageEndsTheSearch) {
     // The folder sits in a dialog that has controls of its own.
     auto holder = std::make_shared<TDialog>();

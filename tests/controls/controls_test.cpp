@@ -335,6 +335,14 @@ TEST_F(Controls, AButtonClickReachesItsActionThroughTheCommandMessage) {
     EXPECT_EQ(b->nTop, 36);
     EXPECT_EQ(b->nLeft, 18);
     EXPECT_EQ(b->nRight - b->nLeft, 30);
+    // Without a width a button is six pixels a character of its caption, in any script.
+    const std::pair<const char*, int> widths[] = {
+        {"&Save as", 48}, {"&Сохранить как", 84}, {"日本語の表示", 36}, {"&Ok", 30}};
+    for (const auto& [caption, width] : widths) {
+        auto sized = std::make_shared<TButton>();
+        sized->New(5, 3, caption, w, [](TButton&) {});
+        EXPECT_EQ(sized->nRight - sized->nLeft, width) << caption;
+    }
     pump();
     click(b->hWnd);
     EXPECT_EQ(actions, 1);

@@ -486,6 +486,36 @@ TEST_F(Keyboard, MnemonicsMoveTheFocusOrClick) {
     EXPECT_EQ(lo_word(commands().back().wparam), 22);
 }
 
+// Alt with a letter of any script reaches the control whose mnemonic it is in either case;
+// "&&" is an ampersand and marks nothing.
+TEST_F(Keyboard, MnemonicsMatchLettersOfAnyScriptInEitherCase) {
+    open({push("&\u00C4rger", 21), push("&\u0416\u0430\u043D\u0440", 22),
+          push("&\u03A3\u03C7\u03AE\u03BC\u03B1", 23), push("A && B", 24), push("&Open", 25)});
+    const struct {
+        const char* typed;
+        int clicked; // 0: none
+    } cases[] = {
+        {"\u00E4", 21}, {"\u00C4", 21}, {"\u0436", 22}, {"\u0416", 22}, {"\u03C3", 23},
+        {"\u03C2", 23}, {"\u03A3", 23}, {"o", 25},      {"b", 0},       {"a", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        focus_dialog_item(dlg_, item_of(25));
+        seen().clear();
+        pf::inject_key(vk::menu, pf::KeyAction::Press);
+        pf::inject_key(0xE7, pf::KeyAction::Press, c.typed);
+        pf::inject_key(0xE7, pf::KeyAction::Release);
+        pf::inject_key(vk::menu, pf::KeyAction::Release);
+        pump(dlg_);
+        if (c.clicked) {
+            ASSERT_EQ(commands().size(), 1u);
+            EXPECT_EQ(lo_word(commands()[0].wparam), c.clicked);
+        } else {
+            EXPECT_TRUE(commands().empty());
+        }
+    }
+}
+
 TEST_F(Keyboard, ArrowsStayInTheGroupAndPickRadioButtons) {
     auto radio = [](std::string t, int id, std::uint32_t extra) {
         return item(class_atom::button, std::move(t), id, extra | button_style::auto_radio_button,

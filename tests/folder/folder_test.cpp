@@ -289,19 +289,21 @@ TEST_F(Folder, AnOverLongTabDoesNotFreezeTheLayout) {
     EXPECT_EQ(f->aPos()[1].x + f->aSizes()[1], 450 - f->nSeparator);
 }
 
-// Alt + a letter on a page asks the folder for the tab whose prompt marks it: Windows-1252
-// letters compare lower-cased, and a character wider than a byte is not taken by its low byte.
+// Alt + a letter on a page asks the folder for the tab whose prompt marks it: letters compare
+// case-folded, and a character wider than a byte is not taken by its low byte.
 TEST_F(Folder, GetHotPosComparesWholeCharactersLowerCased) {
     auto w = make_window(600, 300);
     auto f = std::make_shared<TFolderEx>();
     f->New(0, 0, 500, 200, w, {}, true, false,
-           Value(ValueList{"One", "&Abc", "\xC9&\xC9t\xE9", "&\x8Cuvre"}));
+           Value(ValueList{"One", "&Abc", "É&Été", "&Œuvre", "&Ärger", "&Жанр", "&Σχήμα"}));
     pump();
     EXPECT_EQ(f->GetHotPos('a'), 2u);
     EXPECT_EQ(f->GetHotPos(0x141), 0u); // L with stroke, low byte 0x41 "A"
     EXPECT_EQ(f->GetHotPos(0xE9), 3u);  // é finds É
-    EXPECT_EQ(f->GetHotPos(0x9C), 4u);  // œ finds Œ
-    EXPECT_EQ(f->GetHotPos(0x153), 4u); // and so does a wide œ
+    EXPECT_EQ(f->GetHotPos(0x153), 4u); // œ finds Œ
+    EXPECT_EQ(f->GetHotPos(0xE4), 5u);  // ä finds Ä
+    EXPECT_EQ(f->GetHotPos(0x436), 6u); // ж finds Ж
+    EXPECT_EQ(f->GetHotPos(0x3C2), 7u); // ς finds Σ
     EXPECT_EQ(f->GetHotPos(-1), 0u);
 }
 

@@ -99,32 +99,26 @@ TEST(Rules, HotPos) {
     EXPECT_EQ(hot_pos(s, prompts, U'f'), 5);
 }
 
-// Prompts are Windows-1252 text: their letters compare lower-cased, the accented ones and the
-// four capitals above 0x7F included; a character wider than a byte counts as itself.
-TEST(Rules, HotPosComparesWindows1252LettersLowerCased) {
+// Prompts are UTF-8 text and the key is a character: letters of every script compare by their
+// simple case folding, a whole character at a time.
+TEST(Rules, HotPosComparesCharactersCaseFolded) {
     TabStates s = states_of("11", 2);
     const struct {
         const char* prompt;
         char32_t key;
         int tab;
     } cases[] = {
-        {"&\xC9t\xE9", 0xE9, 1}, // É by é
-        {"&\xE9t\xE9", 0xC9, 1}, // é by É
-        {"&\xDEorn", 0xFE, 1},   // Þ by þ
-        {"&\xD7", 0xF7, 0},      // the multiplication sign is no capital of the division sign
-        {"&\x8A"
-         "a",
-         0x9A, 1},          // Š by š
-        {"&\x8C", 0x9C, 1}, // Œ by œ
-        {"&\x8E", 0x9E, 1}, // Ž by ž
-        {"&\x9F", 0xFF, 1}, // Ÿ by ÿ
-        {"&\x8A"
-         "a",
-         U'\u0161', 1},            // Š by a wide š
-        {"&\x9Cuf", U'\u0152', 1}, // œ by a wide Œ
+        {"&Été", U'é', 1},         {"&été", U'É', 1},    {"&Þorn", U'þ', 1},
+        {"&×", U'÷', 0}, // the multiplication sign is no capital of the division sign
+        {"&Ša", U'š', 1},          {"&Œuf", U'œ', 1},    {"&Ÿ", U'ÿ', 1},
+        {"&Ärger", U'ä', 1},       {"&ärger", U'Ä', 1},  {"&Жанр", U'ж', 1},
+        {"&Σ", U'σ', 1},           {"&Σ", U'ς', 1},      {"&ς", U'Σ', 1},
         {"&Abc", U'\u0141', 0},    // Ł is not A, whatever its low byte
         {"&abc", U'\u0161', 0},    // nor is š the a of its low byte 0x61
-        {"&\xA9", U'\u03A9', 0},   // Ω (0x3A9) is not ©, which it would be by its low byte
+        {"&\u00A9", U'\u03A9', 0}, // Ω (0x3A9) is not ©, which it would be by its low byte
+        {"&\u00C4rger", U'a', 0},  // Ä is not a: a hot key is its whole character
+        {"A && B", U'b', 0},       // "&&" is an ampersand, no hot key
+        {"A && B", U'&', 0},       {"A && &B", U'b', 1}, {"&日本", U'日', 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hot_pos(s, {c.prompt, "x"}, c.key), c.tab)

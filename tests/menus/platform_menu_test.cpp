@@ -671,6 +671,61 @@ TEST_F(MenuBar, AltLetterOpensThatPopupAndF10ReachesTheBar) {
     EXPECT_EQ(only(msg::command)[0].wparam, 520u);
 }
 
+// Alt with a letter of any script opens the bar entry whose mnemonic it is in either case, and
+// a letter typed in the open popup chooses its entry the same way; "&&" marks no mnemonic.
+TEST_F(MenuBar, MnemonicsMatchLettersOfAnyScriptInEitherCase) {
+    Handle words = create_popup_menu();
+    append_menu(words, 0, 531, "A && B");
+    append_menu(words, 0, 532, "&\u0416\u0430\u043D\u0440");       // Жанр
+    append_menu(words, 0, 533, "&\u03A3\u03C7\u03AE\u03BC\u03B1"); // Σχήμα
+    append_menu(bar, menu_flag::popup, words, "&\u00C4rger");
+    draw_menu_bar(owner);
+    menutest::pump();
+    const struct {
+        const char* opener; // typed with Alt
+        const char* typed;  // typed in the popup
+        std::uint32_t command;
+    } cases[] = {
+        {"\u00E4", "\u0436", 532}, // ä opens Ärger, ж chooses Жанр
+        {"\u00C4", "\u03C2", 533}, // Ä, then final sigma chooses Σχήμα
+        {"\u00E4", "\u03C3", 533},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        seen().clear();
+        {
+            Script script;
+            script.then([&] {
+                inject_key(0xE7, KeyAction::Press, c.typed);
+                inject_key(0xE7, KeyAction::Release);
+            });
+            inject_key(vk::menu, KeyAction::Press);
+            inject_key(0xE7, KeyAction::Press, c.opener);
+            inject_key(0xE7, KeyAction::Release);
+            inject_key(vk::menu, KeyAction::Release);
+            menutest::pump();
+        }
+        ASSERT_EQ(only(msg::command).size(), 1u);
+        EXPECT_EQ(only(msg::command)[0].wparam, c.command);
+    }
+    // "b" is no mnemonic of "A && B": the popup stays open until Escape.
+    seen().clear();
+    {
+        Script script;
+        script.then([] {
+            inject_key('B', KeyAction::Press, "b");
+            inject_key('B', KeyAction::Release);
+        });
+        script.key(vk::escape).key(vk::escape);
+        inject_key(vk::menu, KeyAction::Press);
+        inject_key(0xE7, KeyAction::Press, "\u00E4");
+        inject_key(0xE7, KeyAction::Release);
+        inject_key(vk::menu, KeyAction::Release);
+        menutest::pump();
+    }
+    EXPECT_TRUE(only(msg::command).empty());
+}
+
 TEST_F(MenuBar, DestroyingTheWindowDestroysItsMenus) {
     const Handle sys = system_menu(owner);
     ASSERT_NE(sys, 0u);

@@ -310,6 +310,24 @@ TEST(AlertLayout, MemoLinesBreakAtBlanksWithin254) {
     EXPECT_TRUE(KvMemoLines("", 254).empty());
 }
 
+// The width is characters, not bytes, and no line ends inside a character.
+TEST(AlertLayout, MemoLinesCountCharactersAndNeverSplitOne) {
+    const struct {
+        std::string text;
+        std::size_t width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"Жанр Жанр", 4, {"Жанр", "Жанр"}},
+        {"Жанр Жанр", 9, {"Жанр Жанр"}},
+        {"ЖанрЖанр", 3, {"Жан", "рЖа", "нр"}},         // a long word is cut between characters
+        {"日本語日本語", 4, {"日本語日", "本語"}},     // three bytes each
+        {"a😀b😀c", 2, {"a😀", "b😀", "c"}},               // four bytes each
+        {"e\u0301e\u0301", 2, {"e\u0301", "e\u0301"}}, // a combining mark is a character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KvMemoLines(c.text, c.width), c.lines) << c.text << " in " << c.width;
+}
+
 // ---- the alert dialog --------------------------------------------------------------------------
 
 TEST_F(Messages, AlertWithOnlyAMessage) {

@@ -510,6 +510,39 @@ TEST_F(WindowSystem, AKeyPressAnAcceleratorTookLeavesNoCharactersBehind) {
     destroy_accelerator_table(table);
 }
 
+// A key press's characters come one message each, as code points: ASCII, two-, three- and
+// four-byte UTF-8 alike, and a bad byte as U+FFFD. A character accelerator matches the whole
+// code point, not its low sixteen bits.
+TEST_F(WindowSystem, CharacterMessagesCarryOneCodePointEach) {
+    Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 100, 100});
+    set_focus(w);
+    Handle table = create_accelerator_table({{0, 0xF600, 101}});
+    inject_key(0xE7, KeyAction::Press, "a\u00E9\u20AC\U0001F600\xFF");
+    inject_key(0xE7, KeyAction::Release);
+    inject_key(vk::menu, KeyAction::Press);
+    inject_key('Z', KeyAction::Press, "\u0436");
+    inject_key('Z', KeyAction::Release);
+    inject_key(vk::menu, KeyAction::Release);
+    log().clear();
+    Message m;
+    while (peek_message(&m, 0, 0, 0, PeekMode::Remove)) {
+        if (translate_accelerator(w, table, m)) continue;
+        translate_message(m);
+        dispatch_message(m);
+    }
+    std::vector<WParam> chars, sys_chars;
+    bool command = false;
+    for (const Seen& s : log()) {
+        if (s.message == msg::char_) chars.push_back(s.wparam);
+        if (s.message == msg::sys_char) sys_chars.push_back(s.wparam);
+        command = command || s.message == msg::command;
+    }
+    EXPECT_EQ(chars, (std::vector<WParam>{'a', 0xE9, 0x20AC, 0x1F600, 0xFFFD}));
+    EXPECT_EQ(sys_chars, (std::vector<WParam>{0x436}));
+    EXPECT_FALSE(command);
+    destroy_accelerator_table(table);
+}
+
 TEST_F(WindowSystem, TheAcceleratorOfADisabledMenuEntryGivesNoCommand) {
     Handle w = make(style::overlapped_window | style::visible, 0, {0, 0, 200, 100});
     Handle bar = create_menu();

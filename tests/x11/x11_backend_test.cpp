@@ -16,6 +16,7 @@ TEST(X11, NeedsABuildWithX11) {
 #include "platform/gdi.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "platform/gfx/utf8.h"
 #include "platform/icon.h"
 #include "platform/menu.h"
 #include "platform/session.h"
@@ -117,7 +118,8 @@ const Seen* last_of(Handle w, Msg m) {
 std::string chars_of(Handle w) {
     std::string out;
     for (const Seen& s : seen())
-        if (s.window == w && s.message == msg::char_) out += static_cast<char>(s.wparam);
+        if (s.window == w && s.message == msg::char_)
+            gfx::append_utf8(out, static_cast<char32_t>(s.wparam));
     return out;
 }
 
@@ -483,7 +485,7 @@ TEST_F(X11Session, KeysBecomeVirtualKeysAndCharacters) {
         {XK_Return, NoSymbol, vk::return_, false, "\r"},
         {XK_Escape, NoSymbol, vk::escape, false, "\x1B"},
         {XK_BackSpace, NoSymbol, vk::back, false, "\b"},
-        // Characters beyond ASCII: their UTF-8 bytes, one character message each.
+        // Characters beyond ASCII: one character message each, its code point.
         {XK_eacute, NoSymbol, 0xE7, false, "\xC3\xA9"},
         {XK_EuroSign, NoSymbol, 0xE7, false, "\xE2\x82\xAC"},
     };
@@ -509,6 +511,10 @@ TEST_F(X11Session, KeysBecomeVirtualKeysAndCharacters) {
             }
         EXPECT_TRUE(found);
         EXPECT_EQ(chars_of(h), c.chars);
+        EXPECT_EQ(static_cast<std::size_t>(std::count_if(
+                      seen().begin(), seen().end(),
+                      [&](const Seen& s) { return s.window == h && s.message == msg::char_; })),
+                  gfx::count_chars(c.chars));
         if (c.modifier == XK_Shift_L) {
             auto first = std::find_if(seen().begin(), seen().end(), [&](const Seen& s) {
                 return s.window == h && s.message == msg::key_down;
@@ -541,6 +547,81 @@ TEST_F(X11Session, KeysBecomeVirtualKeysAndCharacters) {
         EXPECT_EQ(chars_of(h), num_lock ? "7" : "");
         EXPECT_EQ(get_key_state(vk::numlock) & 1, num_lock ? 1 : 0);
     }
+}
+
+// A dead key and the letter after it go through the input method and arrive as one composed
+// character; a key of another script types its own character. Each is one character message
+// carrying the code point.
+TEST_F(X11Session, DeadKeysComposeAndEveryScriptTypesItsCodePoint) {
+    map_spare_keys({XK_dead_acute, XK_dead_diaeresis, XK_Cyrillic_zhe, XK_Greek_sigma});
+    // The program starts with these keys on the keyboard, as a user's layout would be.
+    start_on(g_xvfb->server.display());
+    const Handle h = make_window({60, 60, 360, 260});
+    show_and_settle(h);
+    const struct {
+        std::vector<KeySym> keys;
+        std::vector<WParam> chars;
+    } cases[] = {
+        {{XK_dead_acute, XK_e}, {0xE9}},
+        {{XK_dead_diaeresis, XK_a}, {0xE4}},
+        {{XK_Cyrillic_zhe}, {0x436}},
+        {{XK_Greek_sigma}, {0x3C3}},
+        {{XK_dead_acute, XK_e, XK_x}, {0xE9, 'x'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(XKeysymToString(c.keys.front()));
+        seen().clear();
+        for (KeySym k : c.keys)
+            tap(k);
+        std::vector<WParam> got;
+        ASSERT_TRUE(pump_until([&] {
+            got.clear();
+            for (const Seen& s : seen())
+                if (s.window == h && s.message == msg::char_) got.push_back(s.wparam);
+            return got.size() >= c.chars.size() && last_of(h, msg::key_up) != nullptr;
+        })) << got.size();
+        // Nothing more comes after a moment.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        pump_until([&] { return std::chrono::steady_clock::now() > until; });
+        got.clear();
+        for (const Seen& s : seen())
+            if (s.window == h && s.message == msg::char_) got.push_back(s.wparam);
+        EXPECT_EQ(got, c.chars);
+    }
+}
+
+// The input method's spot goes where the caret is: a point in a child window's client area,
+// in the X window's coordinates. A window that does not exist places nothing.
+TEST_F(X11Session, TheInputMethodSpotFollowsTheCallInTheXWindowsCoordinates) {
+    map_spare_keys({XK_dead_acute});
+    start_on(g_xvfb->server.display());
+    const Handle h = make_window({60, 60, 360, 260});
+    show_and_settle(h);
+    CreateWindowArgs a;
+    a.class_name = "X11Recorder";
+    a.style = style::child | style::visible;
+    a.x = 30;
+    a.y = 20;
+    a.width = 100;
+    a.height = 40;
+    a.parent = h;
+    const Handle child = create_window(a);
+    ASSERT_NE(child, 0u);
+    EXPECT_EQ(x11::input_method_spot(h), std::nullopt);
+    ASSERT_TRUE(set_input_method_spot(child, {5, 7}));
+    const Rect x = x_geometry(h);
+    const Point screen = client_to_screen(child, {5, 7});
+    EXPECT_EQ(x11::input_method_spot(h), (Point{screen.x - x.left, screen.y - x.top}));
+    ASSERT_TRUE(set_input_method_spot(h, {0, 0}));
+    const Point origin = client_to_screen(h, {0, 0});
+    EXPECT_EQ(x11::input_method_spot(h), (Point{origin.x - x.left, origin.y - x.top}));
+    EXPECT_FALSE(set_input_method_spot(0x7FFFFFF0, {1, 1}));
+    // Typing still composes with the spot placed.
+    set_focus(h);
+    seen().clear();
+    tap(XK_dead_acute);
+    tap(XK_e);
+    ASSERT_TRUE(pump_until([&] { return chars_of(h) == "\u00E9"; }));
 }
 
 TEST_F(X11Session, TheKeyboardsLocksAreReadAndSetOnTheServer) {

@@ -4,6 +4,8 @@
 #include "platform/core/core_internal.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
+#include "platform/gfx/case_fold.h"
+#include "platform/gfx/utf8.h"
 #include "platform/menu.h"
 #include "platform/window_system.h"
 
@@ -645,15 +647,12 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
         // Type-ahead: the next row starting with the letter.
         ListData* d = list_of(h);
         if (!d || d->rows.empty()) return 0;
-        const auto lower = [](char c) {
-            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        };
-        const char c = lower(static_cast<char>(wp & 0xFF));
+        const auto c = static_cast<char32_t>(wp);
         const int n = static_cast<int>(d->rows.size());
         for (int step = 1; step <= n; ++step) {
             const int i = (std::max(d->selected, 0) + step) % n;
             const std::string& t = d->rows[static_cast<std::size_t>(i)].text;
-            if (!t.empty() && lower(t[0]) == c) {
+            if (!t.empty() && gfx::same_folded(gfx::decode_utf8(t, 0).code, c)) {
                 select_row(h, i, true);
                 break;
             }

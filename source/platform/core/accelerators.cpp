@@ -68,7 +68,8 @@ bool translate_accelerator(Handle window, Handle table, const Message& m) {
                 ((a.flags & f_alt) != 0) != alt)
                 continue;
         } else {
-            if (!char_msg || a.key != (m.wparam & 0xFFFF)) continue;
+            // A character is its whole code point: one past U+FFFF is no key of the table.
+            if (!char_msg || a.key != m.wparam) continue;
             if (((a.flags & f_alt) != 0) != alt) continue;
         }
         // The key is the accelerator's either way.

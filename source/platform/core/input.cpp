@@ -621,6 +621,14 @@ Handle get_focus() {
     return sys().focus;
 }
 
+bool set_input_method_spot(Handle h, Point client) {
+    Window* top = top_level_of(h);
+    if (!window(h) || !top) return false;
+    System& s = sys();
+    if (s.backend) s.backend->set_input_method_spot(top->handle, client_to_screen(h, client));
+    return true;
+}
+
 Handle set_active_window(Handle h) {
     System& s = sys();
     if (h != 0) {

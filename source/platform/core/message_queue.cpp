@@ -2,6 +2,7 @@
 // messages, the paint bracket, timers and the clock.
 #include "platform/core/core_internal.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gfx/utf8.h"
 #include "platform/session.h"
 
 #include <algorithm>
@@ -337,10 +338,13 @@ bool translate_message(const Message& m) {
     const Msg char_msg = m.message == msg::sys_key_down ? msg::sys_char : msg::char_;
     // The characters come right after the key, before anything queued later.
     std::deque<Message> chars;
-    for (char c : text) {
+    // One message per character, its code point (a bad byte reads as U+FFFD).
+    for (std::size_t at = 0; at < text.size();) {
+        const gfx::DecodedChar d = gfx::decode_utf8(text, at);
+        at += d.length;
         Message cm = m;
         cm.message = char_msg;
-        cm.wparam = static_cast<unsigned char>(c);
+        cm.wparam = static_cast<WParam>(d.code);
         chars.push_back(cm);
     }
     s.posted.insert(s.posted.begin(), chars.begin(), chars.end());

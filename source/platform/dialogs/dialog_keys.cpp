@@ -3,6 +3,7 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/dialogs/dialogs_internal.h"
+#include "platform/gfx/case_fold.h"
 
 #include <algorithm>
 
@@ -41,32 +42,10 @@ bool is_button_class(Handle h) {
     return class_name_of(h) == system_class::button;
 }
 
-char lower(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') return static_cast<char>(u - 'A' + 'a');
-    // Latin-1 capitals (except the multiplication sign).
-    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 0x20);
-    return c;
-}
-
-// The character after a single "&" in the text ("&&" shows an ampersand), or 0.
-char mnemonic_of(std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {
-            ++i;
-            continue;
-        }
-        return text[i + 1];
-    }
-    return 0;
-}
-
-bool has_mnemonic(Handle h, char c) {
+bool has_mnemonic(Handle h, char32_t c) {
     if (is_static_class(h) && (get_window_long(h, window_long::style) & static_style::no_prefix))
         return false;
-    const char m = mnemonic_of(window_text(h));
-    return m != 0 && lower(m) == lower(c);
+    return gfx::has_hot_key(window_text(h), c);
 }
 
 // Acts on a control reached by its mnemonic.
@@ -98,7 +77,7 @@ void activate_mnemonic(Handle dlg, Handle target) {
 }
 
 // The control whose mnemonic is `c`, searching from the one after `from`, wrapping.
-Handle find_mnemonic(Handle dlg, char c, Handle from) {
+Handle find_mnemonic(Handle dlg, char32_t c, Handle from) {
     std::vector<Handle> kids = controls_of(dlg);
     const std::size_t n = kids.size();
     if (n == 0) return 0;
@@ -172,8 +151,8 @@ bool handle_key(Handle dlg, const Message& m, LResult code) {
 }
 
 bool handle_char(Handle dlg, const Message& m, LResult code, bool with_alt) {
-    const char c = static_cast<char>(m.wparam & 0xFF);
-    if (static_cast<unsigned char>(c) < 0x20) return false;
+    const auto c = static_cast<char32_t>(m.wparam);
+    if (c < 0x20 || c > 0x10FFFF) return false;
     if (!with_alt && (code & dialog_code::want_chars)) return false;
     const Handle target = find_mnemonic(dlg, c, control_holding(dlg, m.window));
     if (!target) return false;

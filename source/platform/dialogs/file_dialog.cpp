@@ -118,15 +118,14 @@ LResult field_proc(Handle h, Msg m, WParam wp, LParam lp) {
         return r;
     }
     case msg::char_: {
-        const auto c = static_cast<unsigned char>(wp & 0xFF);
+        const auto c = static_cast<char32_t>(wp);
         std::string text = window_text(h);
-        // Characters arrive as their UTF-8 bytes; Backspace takes the whole last character, and
-        // a character begun below the limit is finished.
+        // A character comes as its code point; Backspace takes the whole last character.
         if (c == '\b') {
             if (text.empty()) return 0;
             text.resize(gfx::previous_char_start(text, text.size()));
-        } else if (c >= 0x20 && c != 0x7F && (text.size() < max_name || (c & 0xC0) == 0x80)) {
-            text.push_back(static_cast<char>(c));
+        } else if (c >= 0x20 && c != 0x7F && c <= 0x10FFFF && text.size() < max_name) {
+            gfx::append_utf8(text, c);
         } else {
             return 0;
         }

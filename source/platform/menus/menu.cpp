@@ -2,6 +2,7 @@
 #include "platform/menu.h"
 
 #include "platform/core/core_internal.h"
+#include "platform/gfx/case_fold.h"
 #include "platform/menus/menu_internal.h"
 
 #include <algorithm>
@@ -147,17 +148,8 @@ MenuEntry* entry_at(const EntryRef& ref) {
     return &m->entries[ref.index];
 }
 
-char mnemonic_of(std::string_view text) {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {
-            ++i; // "&&" shows one ampersand
-            continue;
-        }
-        if (text[i + 1] == '\t') return 0;
-        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
-    }
-    return 0;
+char32_t mnemonic_of(std::string_view text) {
+    return gfx::fold_case(gfx::hot_key_of(text).value_or(0));
 }
 
 } // namespace detail

@@ -47,8 +47,8 @@ struct EntryRef {
 std::optional<EntryRef> find_entry(Handle menu, std::uint32_t item, std::uint32_t flags);
 MenuEntry* entry_at(const EntryRef& ref);
 
-// The character after the first single "&" of a text, lower-cased; 0 when there is none.
-char mnemonic_of(std::string_view text);
+// The character after the first single "&" of a text, case-folded; 0 when there is none.
+char32_t mnemonic_of(std::string_view text);
 
 // ---- hooks of the window system ------------------------------------------------------------
 // The strip of a top-level window's menu bar, in window coordinates (empty without a bar).

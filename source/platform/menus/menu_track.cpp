@@ -5,6 +5,7 @@
 // share it through a header for no reader's gain.
 #include "platform/core/core_internal.h"
 #include "platform/gdi.h"
+#include "platform/gfx/case_fold.h"
 #include "platform/gfx/system_colors.h"
 #include "platform/menu.h"
 #include "platform/menus/menu_draw.h"
@@ -544,9 +545,9 @@ void key_down(Tracker& t, int vkey) {
     }
 }
 
-void typed(Tracker& t, unsigned char ch) {
+void typed(Tracker& t, char32_t ch) {
     if (ch < 0x20) return;
-    const char want = static_cast<char>(std::tolower(ch));
+    const char32_t want = gfx::fold_case(ch);
     const bool on_bar = t.levels.empty();
     if (on_bar && !t.bar) return;
     const Handle menu = on_bar ? t.bar : t.levels.back().menu;
@@ -592,9 +593,10 @@ void typed(Tracker& t, unsigned char ch) {
     std::uint32_t flags = on_bar ? 0 : menu_flag::popup;
     if (t.system) flags |= menu_flag::sys_menu;
     const std::size_t depth = t.levels.size();
+    // The character goes in the low word: one past U+FFFF does not fit and goes as U+FFFD.
+    const int low = ch <= 0xFFFF ? static_cast<int>(ch) : 0xFFFD;
     const LResult answer = send_message(
-        t.owner, msg::menu_char,
-        static_cast<WParam>(make_long(static_cast<unsigned char>(ch), static_cast<int>(flags))),
+        t.owner, msg::menu_char, static_cast<WParam>(make_long(low, static_cast<int>(flags))),
         static_cast<LParam>(menu));
     if (!still_valid(t) || t.done) return;
     const int what = hi_word(static_cast<std::uint64_t>(answer));
@@ -676,7 +678,7 @@ void run_loop(Tracker& t) {
             continue;
         case msg::char_:
         case msg::sys_char:
-            typed(t, static_cast<unsigned char>(m.wparam & 0xFF));
+            typed(t, static_cast<char32_t>(m.wparam));
             continue;
         case msg::key_up:
         case msg::sys_key_up:
@@ -775,7 +777,7 @@ void track_system_menu(Handle window_handle, bool keyboard) {
 
 // Starts tracking the window's menu bar: from a click (`at` on the screen) or from the keyboard
 // (Alt or F10 with `letter` 0, Alt+letter otherwise).
-void track_bar(Handle window_handle, std::optional<Point> at, unsigned char letter) {
+void track_bar(Handle window_handle, std::optional<Point> at, char32_t letter) {
     const Handle bar = window_menu(window_handle);
     if (!bar || !is_menu(bar) || current) return;
     Tracker t;
@@ -927,9 +929,9 @@ bool menu_system_key(Handle window_handle, Msg message, WParam wparam, LParam lp
         alt_alone = 0;
         // Alt+letter; the context bit says Alt was down.
         if (!(static_cast<std::uint64_t>(lparam) & (1u << 29))) return false;
-        if ((wparam & 0xFF) < 0x20) return false;
+        if (wparam < 0x20 || wparam > 0x10FFFF) return false;
         send_message(focus_window, msg::sys_command, sys_command::key_menu,
-                     static_cast<LParam>(wparam & 0xFF));
+                     static_cast<LParam>(wparam));
         return true;
     default:
         return false;
@@ -948,7 +950,8 @@ bool menu_system_command(Handle window_handle, WParam command, LParam lparam) {
         return true;
     }
     if (cmd == sys_command::key_menu) {
-        const unsigned char letter = static_cast<unsigned char>(lparam & 0xFF);
+        // The character typed with Alt, a code point.
+        const auto letter = static_cast<char32_t>(static_cast<std::uint64_t>(lparam) & 0x1FFFFF);
         Window* w = window(window_handle);
         Handle top = w && w->is_child() ? get_ancestor_root(window_handle) : window_handle;
         if (letter == ' ') {

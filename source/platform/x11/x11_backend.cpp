@@ -56,13 +56,16 @@ X11Backend::X11Backend(Display* display)
     XkbSetDetectableAutoRepeat(display_, True, &detectable);
 
     // An input method composes dead keys and compose sequences; without one, keys type what
-    // their keysyms say.
+    // their keysyms say. Xlib takes its compose tables from the C library's character locale,
+    // which must speak UTF-8 for every character to come through.
+    use_utf8_character_locale();
     XSetLocaleModifiers("");
     im_ = XOpenIM(display_, nullptr, nullptr, nullptr);
     if (!im_) {
         XSetLocaleModifiers("@im=none");
         im_ = XOpenIM(display_, nullptr, nullptr, nullptr);
     }
+    if (im_) choose_input_style();
 
     XSelectInput(display_, root_, PropertyChangeMask);
     detect_window_manager();
@@ -86,6 +89,7 @@ X11Backend::~X11Backend() {
     for (Cursor c : cursors_)
         if (c) XFreeCursor(display_, c);
     if (im_) XCloseIM(im_);
+    if (im_fonts_) XFreeFontSet(display_, im_fonts_);
     XFreeGC(display_, gc_);
     remove_handlers(display_);
     XCloseDisplay(display_);
@@ -170,6 +174,11 @@ std::unique_ptr<Backend> make_x11_backend(std::string* why_not) {
 unsigned long native_window(Handle window) {
     X11Backend* b = running_backend();
     return b ? b->native(window) : 0;
+}
+
+std::optional<Point> input_method_spot(Handle window) {
+    X11Backend* b = running_backend();
+    return b ? b->input_method_spot(window) : std::nullopt;
 }
 
 std::string display_name() {

@@ -3,6 +3,11 @@
 // After the internal header: Xlib's macros must come after our own headers.
 #include "platform/x11/x11_clipboard.h"
 
+#include <langinfo.h>
+
+#include <clocale>
+#include <string>
+
 namespace korvel::platform::x11::x11_detail {
 
 // ---- events --------------------------------------------------------------------------------
@@ -350,6 +355,71 @@ void X11Backend::handle_key(XEvent& ev, EventSink& sink) {
         return;
     }
     deliver_key(m.vk, action, scan, m.extended, text, sink);
+}
+
+// ---- the input method ----------------------------------------------------------------------
+
+void use_utf8_character_locale() {
+    const auto speaks_utf8 = [] {
+        const char* codeset = nl_langinfo(CODESET);
+        return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    };
+    if (speaks_utf8()) return;
+    // The program never chose one (the C locale): the user's, when it speaks UTF-8.
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    if (std::setlocale(LC_CTYPE, "") && speaks_utf8()) return;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") && speaks_utf8()) return;
+    std::setlocale(LC_CTYPE, before.c_str());
+}
+
+// Input contexts show what the input method composes at the caret when it can (over the spot),
+// else wherever the input method likes; neither shows a status of its own in our windows.
+void X11Backend::choose_input_style() {
+    im_style_ = XIMPreeditNothing | XIMStatusNothing;
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(im_, XNQueryInputStyle, &styles, nullptr) || !styles) return;
+    for (unsigned short i = 0; i < styles->count_styles; ++i)
+        if (styles->supported_styles[i] == (XIMPreeditPosition | XIMStatusNothing))
+            im_style_ = XIMPreeditPosition | XIMStatusNothing;
+    XFree(styles);
+    if (im_style_ & XIMPreeditPosition) {
+        char** missing = nullptr;
+        int missing_count = 0;
+        char* fallback = nullptr;
+        im_fonts_ = XCreateFontSet(display_, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*,*", &missing,
+                                   &missing_count, &fallback);
+        if (missing) XFreeStringList(missing);
+        if (!im_fonts_) im_style_ = XIMPreeditNothing | XIMStatusNothing;
+    }
+}
+
+void X11Backend::create_input_context(XWin& w) {
+    w.ic = nullptr;
+    w.ic_takes_spot = false;
+    if (im_style_ & XIMPreeditPosition) {
+        XPoint spot{0, 0};
+        XVaNestedList preedit =
+            XVaCreateNestedList(0, XNSpotLocation, &spot, XNFontSet, im_fonts_, nullptr);
+        w.ic = XCreateIC(im_, XNInputStyle, im_style_, XNClientWindow, w.id, XNFocusWindow, w.id,
+                         XNPreeditAttributes, preedit, nullptr);
+        XFree(preedit);
+        w.ic_takes_spot = w.ic != nullptr;
+    }
+    if (!w.ic)
+        w.ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                         w.id, XNFocusWindow, w.id, nullptr);
+}
+
+void X11Backend::set_input_method_spot(Handle h, Point screen) {
+    XWin* w = find(h);
+    if (!w) return;
+    const Point spot{screen.x - w->x_rect.left, screen.y - w->x_rect.top};
+    w->im_spot = spot;
+    if (!w->ic || !w->ic_takes_spot) return;
+    XPoint at{clamp_short(spot.x), clamp_short(spot.y)};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &at, nullptr);
+    XSetICValues(w->ic, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
 }
 
 } // namespace korvel::platform::x11::x11_detail

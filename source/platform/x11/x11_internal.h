@@ -108,6 +108,9 @@ enum class XState { Hidden, Normal, Iconic, Maximized };
 
 std::uint64_t monotonic_ms();
 
+// Makes the C library's character locale (LC_CTYPE) one that speaks UTF-8: the environment's
+// when it does, C.UTF-8 otherwise. Xlib reads its compose tables by that locale.
+void use_utf8_character_locale();
 
 short clamp_short(int v);
 unsigned short clamp_ushort(int v);
@@ -208,6 +211,8 @@ struct XWin {
     Size min_size{0, 0};
     Size max_size{0, 0};
     XIC ic = nullptr;
+    bool ic_takes_spot = false;   // the context shows the composition at a spot of ours
+    std::optional<Point> im_spot; // where, in the X window's coordinates
     std::optional<CursorShape> cursor;
     std::shared_ptr<ShmFrame> shm; // pixels copied for the server, when the surface is not shared
     // Until its first frame is shown, a window that is being mapped is waited for before its
@@ -241,6 +246,7 @@ public:
     void window_title(Handle window, std::string_view title) override;
     void window_shape(Handle window, const gfx::Region* shape) override;
     void window_raised(Handle window) override;
+    void set_input_method_spot(Handle window, Point screen) override;
     void window_icon(Handle window, const gfx::Surface* icon) override;
     std::optional<gfx::Surface> make_backing(Handle window, Size size) override;
     void before_drawing(Handle window) override;
@@ -260,6 +266,11 @@ public:
         return it == by_handle_.end() ? 0 : it->second->id;
     }
     std::string display_string() const { return DisplayString(display_); }
+    // The input method's spot of a window in its X window's coordinates, as last placed.
+    std::optional<Point> input_method_spot(Handle h) {
+        XWin* w = find(h);
+        return w ? w->im_spot : std::nullopt;
+    }
     bool presents_through_shm() const { return use_shm_; }
 
 private:
@@ -327,6 +338,10 @@ private:
     unsigned long plain_frame_end_ = 0; // the last request of the last plain frame
     bool has_wm_ = false;
     XIM im_ = nullptr;
+    XIMStyle im_style_ = 0;       // the style our input contexts ask for
+    XFontSet im_fonts_ = nullptr; // what an input method that draws at our spot draws with
+    void choose_input_style();
+    void create_input_context(XWin& w);
     unsigned num_lock_mask_ = 0;
     std::uint64_t start_ms_;
     std::unordered_map<Handle, std::unique_ptr<XWin>> by_handle_;

@@ -64,8 +64,7 @@ void X11Backend::window_created(Handle h, const TopLevelInfo& info) {
 
     long events = window_events;
     if (im_) {
-        w->ic = XCreateIC(im_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
-                          w->id, XNFocusWindow, w->id, nullptr);
+        create_input_context(*w);
         long filter = 0;
         if (w->ic && !XGetICValues(w->ic, XNFilterEvents, &filter, nullptr)) events |= filter;
     }
