@@ -341,7 +341,13 @@ bool scroll_to_caret(Handle h, Edit& e) {
             e.top_line = line;
             moved = true;
         } else {
-            // Down until the caret's row is inside.
+            // Far below: straight to where its line would be the last one shown, then down
+            // row by row (wrapped lines take more than one) until the caret's row is inside.
+            const auto rows = static_cast<std::size_t>(visible_rows(v));
+            if (line >= e.top_line + rows) {
+                e.top_line = line + 1 - rows;
+                moved = true;
+            }
             for (int guard = 0; guard < 100000; ++guard) {
                 const Spot s = spot_of(h, e, md.dc, v, caret);
                 if (s.row < visible_rows(v) || e.top_line >= line) break;
