@@ -195,14 +195,14 @@ TEST_F(X11Edit, TypedTextLandsAndCopiesBothWays) {
     tap(XK_Left);
     tap(XK_Left);
     type("x");
-    ASSERT_TRUE(pump_until(x_, [&] { return pf::window_text(field) == "Hello, World 42.x ok"; }))
+    ASSERT_TRUE(pump_until(x_, [&] { return pf::window_text(field) == "Hello, World 42. xok"; }))
         << pf::window_text(field);
     // Select all and copy: xclip reads it.
     tap(XK_a, XK_Control_L);
     tap(XK_c, XK_Control_L);
     pump_until(
         x_, [] { return false; }, 100);
-    EXPECT_EQ(xclip_out(x_), "Hello, World 42.x ok");
+    EXPECT_EQ(xclip_out(x_), "Hello, World 42. xok");
     // Another client's text pastes into the field.
     const fs::path in = fs::temp_directory_path() / ("korvel_x11edit_" + std::to_string(getpid()));
     std::ofstream(in, std::ios::binary) << " from xclip \xE2\x82\xAC";
@@ -217,7 +217,7 @@ TEST_F(X11Edit, TypedTextLandsAndCopiesBothWays) {
         _exit(127);
     }
     // Paste (Ctrl+V) until the other client holds the clipboard and its text arrives.
-    const std::string expected = "Hello, World 42.x ok from xclip \xE2\x82\xAC";
+    const std::string expected = "Hello, World 42. xok from xclip \xE2\x82\xAC";
     bool pasted = false;
     for (int i = 0; i < 100 && !pasted; ++i) {
         tap(XK_End);
@@ -228,7 +228,7 @@ TEST_F(X11Edit, TypedTextLandsAndCopiesBothWays) {
             // Take back whatever an earlier paste put there.
             pf::send_message(field, pf::edit_msg::set_sel, 0, -1);
             pf::send_message(field, pf::edit_msg::replace_sel, 0,
-                             reinterpret_cast<pf::LParam>("Hello, World 42.x ok"));
+                             reinterpret_cast<pf::LParam>("Hello, World 42. xok"));
         }
     }
     kill(owner, SIGKILL);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace korvel::platform {
@@ -40,6 +41,10 @@ struct Edit {
     Point last_click_at{};
     int clicks = 0;
     int widest = 0; // the widest line laid out so far (the horizontal bar's range)
+    mutable Handle measure_dc = 0; // kept for measuring, deleted with the field
+    // The line laid out last, kept while the text, font, password and wrap width stay.
+    struct Cached;
+    mutable std::shared_ptr<const Cached> cached;
 };
 
 std::unordered_map<Handle, Edit>& edits() {
@@ -75,17 +80,17 @@ Handle usable_font(Handle font) {
     return font && object_type(font) == GdiType::Font ? font : stock_object(stock::system_font);
 }
 
-// A memory DC with the field's font, for measuring.
+// The field's memory DC with its font, for measuring.
 struct MeasureDc {
     Handle dc;
     Handle old;
-    explicit MeasureDc(Handle font) : dc(create_compatible_dc(0)) {
-        old = select_object(dc, usable_font(font));
+    explicit MeasureDc(const Edit& e) {
+        if (!e.measure_dc || object_type(e.measure_dc) != GdiType::DC)
+            e.measure_dc = create_compatible_dc(0);
+        dc = e.measure_dc;
+        old = select_object(dc, usable_font(e.font));
     }
-    ~MeasureDc() {
-        select_object(dc, old);
-        delete_dc(dc);
-    }
+    ~MeasureDc() { select_object(dc, old); }
     MeasureDc(const MeasureDc&) = delete;
     MeasureDc& operator=(const MeasureDc&) = delete;
 };
@@ -128,8 +133,30 @@ struct LineLayout {
     int row_width(std::size_t r) const { return x[row_end(r)] - x[rows[r]]; }
 };
 
-LineLayout layout_line(Handle h, const Edit& e, Handle dc, const Metrics& m, std::size_t line,
+struct Edit::Cached {
+    std::uint64_t version;
+    std::size_t line;
+    int wrap;
+    char32_t password;
+    Handle font;
+    LineLayout layout;
+};
+
+LineLayout lay_out(const Edit& e, Handle dc, const Metrics& m, std::size_t line, int wrap_width);
+
+LineLayout layout_line(Handle, const Edit& e, Handle dc, const Metrics& m, std::size_t line,
                        int wrap_width) {
+    const Edit::Cached* c = e.cached.get();
+    if (c && c->version == e.model.version() && c->line == line && c->wrap == wrap_width &&
+        c->password == e.password && c->font == e.font)
+        return c->layout;
+    LineLayout l = lay_out(e, dc, m, line, wrap_width);
+    e.cached = std::make_shared<const Edit::Cached>(
+        Edit::Cached{e.model.version(), line, wrap_width, e.password, e.font, l});
+    return l;
+}
+
+LineLayout lay_out(const Edit& e, Handle dc, const Metrics& m, std::size_t line, int wrap_width) {
     LineLayout l;
     l.start = e.model.line_start(line);
     l.end = e.model.line_end(line);
@@ -172,7 +199,6 @@ LineLayout layout_line(Handle h, const Edit& e, Handle dc, const Metrics& m, std
         l.x[seg] = x;
     }
     l.rows.push_back(0);
-    (void)h;
     if (wrap_width > 0) {
         // Greedy: a row ends after the last space that fits, or at the last character that fits.
         std::size_t row = 0;
@@ -308,7 +334,7 @@ void update_bars(Handle h, Edit& e) {
         si.mask = scroll_info_mask::range | scroll_info_mask::page | scroll_info_mask::pos;
         si.min = 0;
         si.max = static_cast<int>(e.model.line_count()) - 1;
-        const MeasureDc md(e.font);
+        const MeasureDc md(e);
         si.page = static_cast<std::uint32_t>(visible_rows(view_of(h, e, md.dc)));
         si.pos = static_cast<int>(e.top_line);
         set_scroll_info(h, scroll_bar_kind::vertical, si, true);
@@ -331,7 +357,7 @@ void invalidate_all(Handle h) {
 
 // Scrolls so that the caret shows; answers whether the view moved (then all of it repaints).
 bool scroll_to_caret(Handle h, Edit& e) {
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     bool moved = false;
     const std::size_t caret = e.model.caret();
@@ -382,7 +408,7 @@ bool scroll_to_caret(Handle h, Edit& e) {
 
 void place_caret(Handle h, Edit& e) {
     if (caret_window() != h) return;
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     const Spot s = spot_of(h, e, md.dc, v, e.model.caret());
     set_caret_pos({s.x, s.y});
@@ -395,7 +421,7 @@ void invalidate_lines(Handle h, Edit& e, std::size_t first, std::size_t last, bo
         invalidate_all(h);
         return;
     }
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     if (last < e.top_line && !to_bottom) return;
     const std::size_t from = std::max(first, e.top_line);
@@ -423,7 +449,15 @@ void text_changed(Handle h, Edit& e, bool by_user) {
     e.goal_x = -1;
     if (d.first <= d.last) {
         const bool moved = scroll_to_caret(h, e);
-        if (!moved) {
+        if (!moved && !multi(h) && !(style_of(h) & (edit_style::center | edit_style::right))) {
+            // One left-aligned line: only from the first changed character on (a pixel or two
+            // more at the left for glyphs reaching back).
+            const MeasureDc md(e);
+            const View v = view_of(h, e, md.dc);
+            const int x = spot_of(h, e, md.dc, v, e.model.snap(d.from)).x - 2;
+            const Rect r{std::max(0, x), 0, v.client.right, v.client.bottom};
+            invalidate_rect(h, &r, false);
+        } else if (!moved) {
             // A wrapped line may take more or fewer rows: everything below it moves then.
             invalidate_lines(h, e, d.first, d.last, d.lines_moved || wraps(h));
         }
@@ -597,7 +631,7 @@ bool redo(Handle h, Edit& e) {
 
 // Up / Down / Page keys: `rows` rows from the caret, at the remembered column.
 std::size_t rows_away(Handle h, Edit& e, long rows) {
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     std::size_t line = e.model.line_of(e.model.caret());
     LineLayout l = layout_line(h, e, md.dc, v.m, line, v.wrap);
@@ -631,7 +665,7 @@ std::size_t rows_away(Handle h, Edit& e, long rows) {
 
 // The start and end of the caret's row.
 std::pair<std::size_t, std::size_t> caret_row(Handle h, Edit& e) {
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     const std::size_t line = e.model.line_of(e.model.caret());
     const LineLayout l = layout_line(h, e, md.dc, v.m, line, v.wrap);
@@ -643,12 +677,12 @@ std::pair<std::size_t, std::size_t> caret_row(Handle h, Edit& e) {
 }
 
 int page_rows(Handle h, Edit& e) {
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     return std::max(1, visible_rows(view_of(h, e, md.dc)) - 1);
 }
 
 void scroll_view(Handle h, Edit& e, int request, int thumb = 0) {
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     const long count = static_cast<long>(e.model.line_count());
     const long page = visible_rows(v);
@@ -907,7 +941,7 @@ void button_down(Handle h, Edit& e, Point p, bool dbl) {
     e.last_click = now;
     e.last_click_at = p;
     const std::size_t a0 = e.model.sel_start(), b0 = e.model.sel_end();
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     const std::size_t pos = pos_at(h, e, md.dc, v, p);
     e.goal_x = -1;
@@ -930,7 +964,7 @@ void button_down(Handle h, Edit& e, Point p, bool dbl) {
 void mouse_drag(Handle h, Edit& e, Point p) {
     if (!e.dragging || get_capture() != h) return;
     const std::size_t a0 = e.model.sel_start(), b0 = e.model.sel_end();
-    const MeasureDc md(e.font);
+    const MeasureDc md(e);
     const View v = view_of(h, e, md.dc);
     const std::size_t pos = pos_at(h, e, md.dc, v, p);
     if (pos == e.model.caret()) return;
@@ -938,8 +972,19 @@ void mouse_drag(Handle h, Edit& e, Point p) {
     after_move(h, e, a0, b0);
 }
 
+// True when every byte is ASCII (the text is then UTF-8 as it is).
+bool plain_ascii(std::string_view t) {
+    unsigned char any = 0;
+    for (const char c : t)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 void set_text(Handle h, Edit& e, std::string_view text) {
-    e.model.set_text(gfx::sanitize_utf8(text));
+    if (plain_ascii(text))
+        e.model.set_text(text);
+    else
+        e.model.set_text(gfx::sanitize_utf8(text));
     e.model.take_damage();
     e.top_line = 0;
     e.x_offset = 0;
@@ -964,6 +1009,7 @@ LResult edit_proc(Handle h, Msg m, WParam wp, LParam lp) {
     }
     case msg::nc_destroy:
         if (caret_window() == h) destroy_caret(h);
+        if (e && e->measure_dc) delete_dc(e->measure_dc);
         edits().erase(h);
         break;
     default:
@@ -987,7 +1033,7 @@ LResult edit_proc(Handle h, Msg m, WParam wp, LParam lp) {
         e->font = static_cast<Handle>(wp);
         e->widest = 0;
         if (caret_window() == h) {
-            const MeasureDc md(e->font);
+            const MeasureDc md(*e);
             create_caret(h, 1, metrics_of(md.dc).line_height);
             show_caret(h);
             place_caret(h, *e);
@@ -1025,7 +1071,7 @@ LResult edit_proc(Handle h, Msg m, WParam wp, LParam lp) {
         paint(h);
         return 0;
     case msg::set_focus: {
-        const MeasureDc md(e->font);
+        const MeasureDc md(*e);
         create_caret(h, 1, metrics_of(md.dc).line_height);
         place_caret(h, *e);
         show_caret(h);
@@ -1220,13 +1266,13 @@ LResult edit_proc(Handle h, Msg m, WParam wp, LParam lp) {
         return 1;
     }
     case edit_msg::pos_from_char: {
-        const MeasureDc md(e->font);
+        const MeasureDc md(*e);
         const View v = view_of(h, *e, md.dc);
         const Spot s = spot_of(h, *e, md.dc, v, e->model.snap(static_cast<std::size_t>(wp)));
         return make_long(s.x, s.y);
     }
     case edit_msg::char_from_pos: {
-        const MeasureDc md(e->font);
+        const MeasureDc md(*e);
         const View v = view_of(h, *e, md.dc);
         const std::size_t pos = pos_at(h, *e, md.dc, v, point_of(lp));
         return make_long(static_cast<int>(pos), static_cast<int>(e->model.line_of(pos)));

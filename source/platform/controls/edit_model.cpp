@@ -56,10 +56,11 @@ void EditModel::set_text(std::string_view text) {
     }
     pending_from_ = starts_.size();
     pending_delta_ = 0;
+    ++version_;
     caret_ = anchor_ = 0;
     truncated_ = false;
     clear_history();
-    damage(0, starts_.size(), true);
+    damage(0, starts_.size(), true, 0);
 }
 
 void EditModel::move_gap(std::size_t pos) {
@@ -204,11 +205,12 @@ void EditModel::select(std::size_t anchor, std::size_t caret) {
 
 // ---- editing --------------------------------------------------------------------------------
 
-void EditModel::damage(std::size_t first, std::size_t last, bool moved) {
+void EditModel::damage(std::size_t first, std::size_t last, bool moved, std::size_t from) {
     if (damage_.first > damage_.last) {
-        damage_ = {first, last, moved};
+        damage_ = {first, last, moved, from};
         return;
     }
+    damage_.from = std::min(damage_.from, from);
     damage_.first = std::min(damage_.first, first);
     damage_.last = std::max(damage_.last, last);
     damage_.lines_moved = damage_.lines_moved || moved;
@@ -236,10 +238,19 @@ void EditModel::raw_replace(std::size_t from, std::size_t to, std::string_view t
     const std::ptrdiff_t delta =
         static_cast<std::ptrdiff_t>(text.size()) - static_cast<std::ptrdiff_t>(to - from);
     const std::size_t after = first + 1 + added.size();
-    for (std::size_t i = after; i < pending_from_; ++i)
-        starts_[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts_[i]) + delta);
-    // Those from pending_from_ on take the shift lazily.
-    pending_delta_ += delta;
+    // The starts from `after` on move by delta. Those at pending_from_ and beyond take it
+    // lazily; the exact ones between are shifted now, or, when that is the longer way, the lazy
+    // ones are settled and the pending shift starts at `after` (typing in one place costs O(1)).
+    if (pending_delta_ == 0 || pending_from_ - after > starts_.size() - pending_from_) {
+        if (pending_delta_ != 0) settle_starts(starts_.size());
+        pending_from_ = after;
+        pending_delta_ = delta;
+    } else {
+        for (std::size_t i = after; i < pending_from_; ++i)
+            starts_[i] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(starts_[i]) + delta);
+        pending_delta_ += delta;
+    }
+    ++version_;
 
     // The bytes: the gap moves to the edit and takes the removed bytes.
     move_gap(from);
@@ -256,7 +267,7 @@ void EditModel::raw_replace(std::size_t from, std::size_t to, std::string_view t
     }
     std::memcpy(&buffer_[gap_start_], text.data(), text.size());
     gap_start_ += text.size();
-    damage(first, first + added.size(), added.size() != last - first);
+    damage(first, first + added.size(), added.size() != last - first, from);
 }
 
 bool EditModel::replace_selection(std::string_view text, bool typed, Typing typing) {

@@ -95,8 +95,11 @@ public:
         std::size_t first = 1;
         std::size_t last = 0;
         bool lines_moved = false;
+        std::size_t from = static_cast<std::size_t>(-1); // the first byte that changed
     };
     Damage take_damage();
+    // Changes with every change of the text (for caches of what was laid out).
+    std::uint64_t version() const { return version_; }
 
 private:
     struct Step {
@@ -111,7 +114,7 @@ private:
     void move_gap(std::size_t pos);
     void raw_replace(std::size_t from, std::size_t to, std::string_view text);
     void settle_starts(std::size_t upto) const;
-    void damage(std::size_t first, std::size_t last, bool moved);
+    void damage(std::size_t first, std::size_t last, bool moved, std::size_t from);
     void apply(const Step& s, bool forward);
 
     std::string buffer_; // text before the gap, the gap, text after it
@@ -128,6 +131,7 @@ private:
     std::vector<Step> undo_, redo_;
     bool run_open_ = false;
     Damage damage_;
+    std::uint64_t version_ = 0;
 };
 
 } // namespace korvel::platform::detail
