@@ -43,6 +43,7 @@
 #include "classes/dialog.h"
 #include "classes/folderex.h"
 #include "classes/font.h"
+#include "classes/get.h"
 #include "classes/icon.h"
 #include "classes/iconctrl.h"
 #include "classes/ini.h"

@@ -149,6 +149,9 @@ constexpr Msg WM_DDE_ACK = 0x03E4;
 constexpr Msg WM_DDE_EXECUTE = 0x03E8;
 constexpr Msg WM_USER = 0x0400;
 
+// The edit field's notice that its text changed (the high word of WM_COMMAND's first parameter).
+constexpr std::uint32_t EN_CHANGE = 0x0300;
+
 // The framework's private messages.
 constexpr Msg UM_CLICK = 0x0800;
 constexpr Msg UM_SCROLLUP = 0x0801;

@@ -687,7 +687,7 @@ HResult TDialog::Command(WParam nWParam, LParam nLParam) {
                 End(2);
             }
         }
-    } else if (code == 1) {
+    } else if (code == 1 || code == EN_CHANGE) {
         pf::send_message(hCtl, UM_CHANGE, 0, 0);
     } else if (code == 8) {
         pf::send_message(hCtl, UM_CLOSEUP, 0, 0);

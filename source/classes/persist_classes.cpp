@@ -810,6 +810,7 @@ void KvRegisterBuiltinClasses() {
     KvRegisterClass(control_class("TSAY", {"", say_text, say_pane, {}}));
     KvRegisterClass(control_class("TICONCTRL"));
     KvRegisterClass(control_class("TMULTIGET", {"", system_color(8), system_color(5), {}}));
+    KvRegisterClass(control_class("TGET", {"", system_color(8), system_color(5), {}}));
     register_window_methods();
 }
 

@@ -462,7 +462,7 @@ HResult TWindow::Command(WParam nWParam, LParam nLParam) {
             pf::send_message(hCtl, UM_CLICK, 0, 0);
         else if (code == 8)
             pf::send_message(hCtl, UM_CLOSEUP, 0, 0);
-        else if (code == 1)
+        else if (code == 1 || code == EN_CHANGE)
             pf::send_message(hCtl, UM_CHANGE, 0, 0);
     }
     return std::nullopt;

@@ -273,6 +273,11 @@ constexpr std::uint32_t end_ellipsis = 0x8000;
 // failure).
 int draw_text(Handle dc, std::string_view text, Rect* rect, std::uint32_t format);
 bool get_text_extent(Handle dc, std::string_view text, Size* size);
+// Where a caret goes in a text drawn with the DC's font, from the same layout the drawing uses:
+// stops[i] is the x (pixels from the text's start) of the place before byte i; bytes inside a
+// character or a cluster share the place of its start, and stops[text.size()] is the text's
+// width. Empty when the DC is not valid.
+std::vector<int> get_text_caret_stops(Handle dc, std::string_view text);
 
 struct TextMetricsInfo {
     int height = 0;

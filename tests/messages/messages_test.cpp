@@ -700,7 +700,8 @@ TEST_F(Messages, TextViewScrollsItsLines) {
     pf::register_text_controls();
     pf::CreateWindowArgs a;
     a.class_name = "EDIT";
-    a.style = WS_POPUP | WS_VISIBLE | WS_VSCROLL | pf::edit_style::multi_line;
+    a.style =
+        WS_POPUP | WS_VISIBLE | WS_VSCROLL | pf::edit_style::multi_line | pf::edit_style::read_only;
     a.width = 200;
     a.height = 60;
     std::string text;

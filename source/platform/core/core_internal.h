@@ -252,6 +252,9 @@ void register_system_classes();
 // unless a class of that name exists already.
 void register_control_class(std::string_view name, WindowProcFn proc, int window_extra = 0);
 
+// Draws the caret (caret.cpp) on a paint DC of its window, after the window painted.
+void draw_caret_after_paint(Handle window, Handle dc);
+
 template <class F> void for_each_window_in(Handle h, F& f) {
     std::shared_ptr<Window> w = window_ref(h);
     if (!w) return;

@@ -443,7 +443,10 @@ Handle begin_paint(Handle h, PaintInfo* info) {
 }
 
 bool end_paint(Handle h, const PaintInfo& info) {
-    if (info.dc) release_paint_dc(info.dc);
+    if (info.dc) {
+        draw_caret_after_paint(h, info.dc);
+        release_paint_dc(info.dc);
+    }
     return window(h) != nullptr;
 }
 

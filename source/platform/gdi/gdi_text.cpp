@@ -82,6 +82,28 @@ bool get_text_extent(Handle dc, std::string_view text, Size* size) {
     return true;
 }
 
+std::vector<int> get_text_caret_stops(Handle dc, std::string_view text) {
+    DeviceContext* d = dc_of(dc);
+    if (!d) return {};
+    std::shared_ptr<gfx::Font> font = dc_font(*d);
+    if (!font) return {};
+    std::vector<int> stops(text.size() + 1, -1);
+    const gfx::TextLayout layout = font->layout(text);
+    for (const gfx::PlacedGlyph& g : layout.glyphs) {
+        if (g.cluster >= text.size()) continue;
+        int& at = stops[g.cluster];
+        at = at < 0 ? g.x : std::min(at, g.x);
+    }
+    stops[text.size()] = layout.width;
+    // Places no glyph starts (inside characters and clusters) take the place before them.
+    int last = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (stops[i] < 0) stops[i] = last;
+        last = stops[i];
+    }
+    return stops;
+}
+
 bool get_text_metrics(Handle dc, TextMetricsInfo* m) {
     DeviceContext* d = dc_of(dc);
     if (!d || !m) return false;
