@@ -61,7 +61,7 @@ struct ComboData {
     bool dropped = false;
     bool pressed_open = false; // dropped by a press on the combo box; its release keeps it open
     int saved = -1;            // the selection when the list dropped
-    std::string typed;         // the field's text as the user left it (editable)
+    std::string typed;         // what the user typed in the field, without the completion
     bool completing = false;
 };
 
@@ -195,7 +195,9 @@ void toggle(Handle h, ComboData& d) {
 void field_changed(Handle h, ComboData& d) {
     if (d.completing || !d.edit) return;
     const std::string text = window_text(d.edit);
-    const bool grew = text.size() > d.typed.size() && text.compare(0, d.typed.size(), d.typed) == 0;
+    // A deletion leaves a beginning of what was typed before: it completes nothing.
+    const bool deleted = text.size() < d.typed.size() && d.typed.compare(0, text.size(), text) == 0;
+    const bool grew = !deleted && text != d.typed;
     d.typed = text;
     def_window_proc(h, msg::set_text, 0, reinterpret_cast<LParam>(text.c_str()));
     std::optional<int> found;
@@ -214,7 +216,6 @@ void field_changed(Handle h, ComboData& d) {
         set_window_text(d.edit, done);
         send_message(d.edit, edit_msg::set_sel, text.size(), static_cast<LParam>(done.size()));
         d.completing = false;
-        d.typed = done;
         def_window_proc(h, msg::set_text, 0, reinterpret_cast<LParam>(done.c_str()));
     }
     notify(h, combo_box_notify::edit_change);
@@ -442,8 +443,9 @@ void create_parts(Handle h, ComboData& d) {
     const std::uint32_t st = style_of(h);
     CreateWindowArgs la;
     la.class_name = "LISTBOX";
-    la.style = style::popup | style::border | style::vscroll | list_box_style::notify |
-               list_box_style::type_ahead |
+    // Without list_box_style::notify: its owner is the top-level window, and the combo box
+    // sees every change it makes itself.
+    la.style = style::popup | style::border | style::vscroll | list_box_style::type_ahead |
                ((st & combo_box_style::sort) ? list_box_style::sort : 0) |
                ((st & combo_box_style::owner_draw_fixed) ? list_box_style::owner_draw_fixed : 0);
     la.ex_style = ex_style::topmost | ex_style::no_activate;
@@ -533,11 +535,7 @@ LResult combo_proc(Handle h, Msg m, WParam wp, LParam lp) {
     }
     case msg::command:
         if (!d) return 0;
-        if (static_cast<Handle>(lp) == d->list && d->list) {
-            const std::uint32_t code = hi_word(wp);
-            if (code == list_box_notify::sel_change) selection_moved(h, *d);
-            if (code == list_box_notify::dbl_clk) notify(h, combo_box_notify::dbl_clk);
-        } else if (static_cast<Handle>(lp) == d->edit && d->edit) {
+        if (static_cast<Handle>(lp) == d->edit && d->edit) {
             if (hi_word(wp) == edit_notify_change) field_changed(h, *d);
         }
         return 0;
