@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -106,22 +108,97 @@ struct ListRow {
     bool selected = false; // lists of several selections
 };
 
+// The rows in blocks of at most max_block: a row is inserted or erased anywhere at the cost of
+// moving the rows of one block and renumbering the blocks after it, so that filling a sorted list
+// of many rows stays close to linear; a row is found by index with a binary search of the blocks.
+class RowStore {
+public:
+    std::size_t size() const { return static_cast<std::size_t>(size_); }
+    bool empty() const { return size_ == 0; }
+    ListRow& operator[](std::size_t i) {
+        const auto [b, off] = locate(static_cast<int>(i));
+        return blocks_[b][off];
+    }
+    const ListRow& operator[](std::size_t i) const {
+        const auto [b, off] = locate(static_cast<int>(i));
+        return blocks_[b][off];
+    }
+    void insert(int at, ListRow row) {
+        if (blocks_.empty()) {
+            blocks_.emplace_back();
+            starts_.push_back(0);
+        }
+        std::size_t b;
+        std::size_t off;
+        if (at >= size_) {
+            b = blocks_.size() - 1;
+            off = blocks_[b].size();
+        } else {
+            std::tie(b, off) = locate(at);
+        }
+        std::vector<ListRow>& block = blocks_[b];
+        block.insert(block.begin() + static_cast<std::ptrdiff_t>(off), std::move(row));
+        ++size_;
+        if (block.size() > max_block) {
+            std::vector<ListRow> tail(std::make_move_iterator(block.begin() + max_block / 2),
+                                      std::make_move_iterator(block.end()));
+            block.resize(max_block / 2);
+            blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(tail));
+            starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(b) + 1, 0);
+        }
+        renumber(b);
+    }
+    void erase(int at) {
+        const auto [b, off] = locate(at);
+        std::vector<ListRow>& block = blocks_[b];
+        block.erase(block.begin() + static_cast<std::ptrdiff_t>(off));
+        --size_;
+        if (block.empty() && blocks_.size() > 1) {
+            blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(b));
+            starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(b));
+        }
+        renumber(b == 0 ? 0 : b - 1);
+    }
+    void clear() {
+        blocks_.clear();
+        starts_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr std::size_t max_block = 512;
+    std::pair<std::size_t, std::size_t> locate(int i) const {
+        const auto it = std::upper_bound(starts_.begin(), starts_.end(), i);
+        const auto b = static_cast<std::size_t>(it - starts_.begin()) - 1;
+        return {b, static_cast<std::size_t>(i - starts_[b])};
+    }
+    void renumber(std::size_t from) {
+        for (std::size_t b = std::max<std::size_t>(from, 1); b < blocks_.size(); ++b)
+            starts_[b] = starts_[b - 1] + static_cast<int>(blocks_[b - 1].size());
+    }
+    std::vector<std::vector<ListRow>> blocks_;
+    std::vector<int> starts_; // the index of each block's first row
+    int size_ = 0;
+};
+
 enum class Selection { single, multiple, extended };
 
 struct ListData {
-    std::vector<ListRow> rows;
+    RowStore rows;
     int selected = -1; // lists of one selection
     int caret = -1;
     int anchor = -1;
     int top = 0;
     int x_offset = 0;
     int item_height = 0; // 0: from the font
+    mutable int line_height = 0; // the font's, 0 until measured
     int extent = 0;      // set_horizontal_extent
     int widest = 0;      // the widest row measured (lists with a horizontal bar)
     Handle font = 0;
     std::u32string prefix; // type-ahead
     std::uint64_t last_char = 0;
     bool tracking = false; // the button is down on a list of one selection
+    bool bars_stale = false; // the scroll bars changed since they were drawn
 };
 
 std::unordered_map<Handle, ListData>& lists() {
@@ -154,8 +231,11 @@ int font_line_height(Handle font) {
     return std::max(1, h);
 }
 
+// The font's line height is measured once per font, not for every row message.
 int row_height(const ListData& d) {
-    return d.item_height > 0 ? d.item_height : font_line_height(d.font) + 2;
+    if (d.item_height > 0) return d.item_height;
+    if (d.line_height <= 0) d.line_height = font_line_height(d.font);
+    return d.line_height + 2;
 }
 int visible_rows(Handle h, const ListData& d) {
     return std::max(1, (client_rect(h).height() - 2) / row_height(d));
@@ -189,7 +269,14 @@ void update_bars(Handle h, ListData& d) {
         si.max = std::max(0, count_of(d) - 1);
         si.page = static_cast<std::uint32_t>(rows);
         si.pos = d.top;
-        set_scroll_info(h, scroll_bar_kind::vertical, si, true);
+        set_scroll_info(h, scroll_bar_kind::vertical, si, false);
+    }
+    // The bars are drawn with the next paint, once for any number of changes.
+    if ((st & (style::vscroll | style::hscroll)) && !d.bars_stale) {
+        d.bars_stale = true;
+        const Rect c = client_rect(h);
+        const Rect corner{c.right - 1, c.bottom - 1, c.right, c.bottom};
+        invalidate_rect(h, &corner, false);
     }
     if (st & style::hscroll) {
         ScrollInfo si;
@@ -197,7 +284,7 @@ void update_bars(Handle h, ListData& d) {
         si.max = std::max(0, width - 1);
         si.page = static_cast<std::uint32_t>(page_x);
         si.pos = d.x_offset;
-        set_scroll_info(h, scroll_bar_kind::horizontal, si, true);
+        set_scroll_info(h, scroll_bar_kind::horizontal, si, false);
     }
 }
 
@@ -342,6 +429,10 @@ std::optional<int> row_at(Handle h, const ListData& d, Point p) {
 }
 
 void paint_list(Handle h) {
+    if (ListData* d = list_of(h); d && d->bars_stale) {
+        d->bars_stale = false;
+        send_message(h, msg::nc_paint, 1, 0);
+    }
     PaintInfo pi;
     const Handle dc = begin_paint(h, &pi);
     if (!dc) return;
@@ -448,17 +539,23 @@ std::optional<int> find_row(const ListData& d, WParam start, const char* text, b
 // Where a new row goes: the end, or in a sorted list after the rows that sort before or equal.
 int insertion_point(Handle h, const ListData& d, std::string_view text) {
     if (!(style_of(h) & list_box_style::sort)) return count_of(d);
-    const auto it = std::upper_bound(
-        d.rows.begin(), d.rows.end(), text,
-        [](std::string_view t, const ListRow& r) { return compare_folded(t, r.text) < 0; });
-    return static_cast<int>(it - d.rows.begin());
+    // The first row that sorts after the text.
+    int lo = 0, hi = count_of(d);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (compare_folded(text, d.rows[static_cast<std::size_t>(mid)].text) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
 }
 
 LResult insert_row(Handle h, ListData& d, int at, const char* text) {
     at = std::clamp(at, 0, count_of(d));
     std::string t = text ? std::string(text) : std::string();
     measure(h, d, t);
-    d.rows.insert(d.rows.begin() + at, ListRow{std::move(t), 0, false});
+    d.rows.insert(at, ListRow{std::move(t), 0, false});
     if (d.selected >= at) ++d.selected;
     if (d.caret >= at) ++d.caret;
     if (d.anchor >= at) ++d.anchor;
@@ -473,7 +570,7 @@ LResult insert_row(Handle h, ListData& d, int at, const char* text) {
 }
 
 LResult delete_row(Handle h, ListData& d, int index) {
-    d.rows.erase(d.rows.begin() + index);
+    d.rows.erase(index);
     auto shift = [index](int& v) {
         if (v == index)
             v = -1;
@@ -635,10 +732,11 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
     case msg::set_font:
         if (ListData* d = list_of(h)) {
             d->font = static_cast<Handle>(wp);
+            d->line_height = 0;
             d->widest = 0;
             if (style_of(h) & style::hscroll)
-                for (const ListRow& r : d->rows)
-                    measure(h, *d, r.text);
+                for (std::size_t i = 0; i < d->rows.size(); ++i)
+                    measure(h, *d, d->rows[i].text);
         }
         if (lo_word(static_cast<std::uint64_t>(lp))) changed(h);
         return 0;
@@ -798,8 +896,10 @@ LResult list_proc(Handle h, Msg m, WParam wp, LParam lp) {
     case list_box_msg::get_sel_count: {
         ListData* d = list_of(h);
         if (!d || selection_of(h) == Selection::single) return list_box_err;
-        return std::count_if(d->rows.begin(), d->rows.end(),
-                             [](const ListRow& r) { return r.selected; });
+        LResult n = 0;
+        for (std::size_t i = 0; i < d->rows.size(); ++i)
+            n += d->rows[i].selected ? 1 : 0;
+        return n;
     }
     case list_box_msg::get_sel_items: {
         ListData* d = list_of(h);
