@@ -38,6 +38,7 @@
 #include "classes/brush.h"
 #include "classes/button.h"
 #include "classes/clipboard.h"
+#include "classes/combobox.h"
 #include "classes/control.h"
 #include "classes/device.h"
 #include "classes/dialog.h"

@@ -4,6 +4,7 @@
 #include "classes/bitmap.h"
 #include "classes/brush.h"
 #include "classes/button.h"
+#include "classes/combobox.h"
 #include "classes/control.h"
 #include "classes/dialog.h"
 #include "classes/folderex.h"
@@ -384,6 +385,22 @@ PersistClass listbox_class() {
             for (const Value& e : v.AsList())
                 items.push_back(e.IsList() || e.IsObject() ? Value(CVALTOCHAR(e)) : e);
             as<TListBox>(o).SetItems(std::move(items));
+        });
+    add_defaults(c, {{"aItems", Value(ValueList{})}});
+    return c;
+}
+
+PersistClass combobox_class() {
+    PersistClass c = control_class("TCOMBOBOX", {"", system_color(8), system_color(5), {}});
+    // As a list box's: the items as the values they were given; read back, they refill the
+    // native list.
+    c.slots["aItems"] = slot_of(
+        PropKind::List, [](TObject& o) { return Value(as<TComboBox>(o).aValues()); },
+        [](TObject& o, const Value& v) {
+            ValueList items;
+            for (const Value& e : v.AsList())
+                items.push_back(e.IsList() || e.IsObject() ? Value(CVALTOCHAR(e)) : e);
+            as<TComboBox>(o).SetItems(std::move(items));
         });
     add_defaults(c, {{"aItems", Value(ValueList{})}});
     return c;
@@ -811,6 +828,7 @@ void KvRegisterBuiltinClasses() {
     KvRegisterClass(control_class("TICONCTRL"));
     KvRegisterClass(control_class("TMULTIGET", {"", system_color(8), system_color(5), {}}));
     KvRegisterClass(control_class("TGET", {"", system_color(8), system_color(5), {}}));
+    KvRegisterClass(combobox_class());
     register_window_methods();
 }
 

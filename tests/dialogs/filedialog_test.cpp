@@ -151,6 +151,24 @@ TEST_F(FileDialog, ANameWithOddBytesComesBackAsItIsAndCancelAnswersNothing) {
     EXPECT_EQ(s.left(), 0u);
 }
 
+TEST_F(FileDialog, TheNameIsTypedInAnEditFieldOneCharacterAtATime) {
+    Script s;
+    std::string cls, typed;
+    s.then([&] {
+         const Handle name = dialog_item(get_active_window(), kName);
+         cls = class_name_of(name);
+         set_focus(name);
+         // Characters arrive as code points: one each, whatever their length in UTF-8.
+         for (char32_t c : std::u32string(U"\b\b\b\b\bé€𝄞.bmp"))
+             send_message(name, msg::char_, c, 0);
+         typed = field();
+     }).key(vk::escape);
+    EXPECT_FALSE(run());
+    EXPECT_EQ(s.left(), 0u);
+    EXPECT_EQ(cls, "EDIT");
+    EXPECT_EQ(typed, "é€𝄞.bmp");
+}
+
 TEST(FileDialogPatterns, FiltersAndPatterns) {
     EXPECT_EQ(file_filter_patterns("*.bmp|*.bmp"), "*.bmp");
     EXPECT_EQ(file_filter_patterns("Pictures|*.bmp;*.dib|All|*"), "*.bmp;*.dib");

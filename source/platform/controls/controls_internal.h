@@ -1,9 +1,9 @@
-// The standard controls: "Button" (button.cpp), "Static" (static.cpp), "EDIT" and "LISTBOX"
-// (text_controls.cpp), "ScrollBar" and the scroll bars of windows (scroll_bar.cpp), and the
-// tooltips (tooltip.cpp). Their public calls are in the headers at the top of source/platform
-// (dialog.h, text_controls.h, scroll_bar.h, tooltip.h); this header holds what the other rooms
-// call in them: the classes' registration, and the window manager's and input's hooks.
-// Nothing outside source/platform includes it.
+// The standard controls: "Button" (button.cpp), "Static" (static.cpp), "EDIT" (text_controls.cpp),
+// "LISTBOX" (list_box.cpp), "COMBOBOX" (combo_box.cpp), "ScrollBar" and the scroll bars of windows
+// (scroll_bar.cpp), and the tooltips (tooltip.cpp). Their public calls are in the headers at the
+// top of source/platform (dialog.h, text_controls.h, scroll_bar.h, tooltip.h); this header holds
+// what the other rooms call in them: the classes' registration, and the window manager's and
+// input's hooks. Nothing outside source/platform includes it.
 #pragma once
 
 #include "platform/types.h"
@@ -14,6 +14,9 @@ namespace korvel::platform::detail {
 void register_static_class();
 void register_button_class();
 void register_tooltip_class();
+// Registered by register_text_controls (text_controls.cpp).
+void register_list_box_class();
+void register_combo_box_class();
 
 // The non-client scroll bars of a window with the scroll styles, drawn on its window DC, and the
 // pointer pressed on one of them (hit::vscroll or hit::hscroll) at a screen point.

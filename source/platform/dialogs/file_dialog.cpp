@@ -1,5 +1,5 @@
-// The file-open dialog (file_dialog.h): a list of the directory's entries, a one-line field for a
-// file's name (a small control of its own: the system's "EDIT" takes no typing), OK and Cancel.
+// The file-open dialog (file_dialog.h): a list of the directory's entries, a one-line "EDIT" for a
+// file's name, OK and Cancel.
 #include "platform/file_dialog.h"
 
 #include "platform/core/core_internal.h"
@@ -7,12 +7,10 @@
 #include "platform/gdi.h"
 #include "platform/message_box.h"
 #include "platform/text_controls.h"
-#include "platform/gfx/utf8.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <map>
 #include <system_error>
 #include <vector>
 
@@ -54,101 +52,6 @@ bool glob(std::string_view name, std::string_view pattern) {
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
-}
-
-// ---- the name field ------------------------------------------------------------------------
-
-constexpr std::string_view field_class = "FileNameField";
-constexpr int field_pad = 3;
-
-std::map<Handle, Handle>& field_fonts() {
-    static std::map<Handle, Handle> fonts;
-    return fonts;
-}
-
-void paint_field(Handle h) {
-    PaintInfo pi;
-    const Handle dc = begin_paint(h, &pi);
-    if (!dc) return;
-    const Rect c = client_rect(h);
-    fill_rect(dc, c, sys_color_brush(gfx::SystemColor::Window));
-    const auto font = field_fonts().find(h);
-    const Handle f = font != field_fonts().end() && font->second ? font->second
-                                                                 : stock_object(stock::system_font);
-    const Handle old = select_object(dc, f);
-    const std::string text = window_text(h);
-    Size size{};
-    get_text_extent(dc, text, &size);
-    // The end of a long name stays in sight, where the typing happens.
-    const int left = std::min(field_pad, c.width() - field_pad - 1 - size.width);
-    set_bk_mode(dc, transparent_mode);
-    set_text_color(dc, sys_color(8));
-    Rect r{left, 0, std::max(left + size.width + 1, c.width()), c.height()};
-    draw_text(dc, text, &r, text_flags::single_line | text_flags::vcenter | text_flags::no_prefix);
-    if (get_focus() == h) {
-        const int x = left + size.width + 1;
-        const Rect caret{x, (c.height() - size.height) / 2, x + 1, (c.height() + size.height) / 2};
-        fill_rect(dc, caret, sys_color_brush(gfx::SystemColor::WindowText));
-    }
-    select_object(dc, old);
-    end_paint(h, pi);
-}
-
-LResult field_proc(Handle h, Msg m, WParam wp, LParam lp) {
-    switch (m) {
-    case msg::nc_create:
-        field_fonts()[h] = 0;
-        break;
-    case msg::nc_destroy:
-        field_fonts().erase(h);
-        break;
-    case msg::get_dlg_code:
-        return dialog_code::want_chars;
-    case msg::set_font:
-        field_fonts()[h] = static_cast<Handle>(wp);
-        if (lo_word(static_cast<std::uint64_t>(lp))) invalidate_rect(h, nullptr, true);
-        return 0;
-    case msg::get_font: {
-        const auto it = field_fonts().find(h);
-        return it == field_fonts().end() ? 0 : static_cast<LResult>(it->second);
-    }
-    case msg::set_text: {
-        const LResult r = def_window_proc(h, m, wp, lp);
-        invalidate_rect(h, nullptr, true);
-        return r;
-    }
-    case msg::char_: {
-        const auto c = static_cast<char32_t>(wp);
-        std::string text = window_text(h);
-        // A character comes as its code point; Backspace takes the whole last character.
-        if (c == '\b') {
-            if (text.empty()) return 0;
-            text.resize(gfx::previous_char_start(text, text.size()));
-        } else if (c >= 0x20 && c != 0x7F && c <= 0x10FFFF && text.size() < max_name) {
-            gfx::append_utf8(text, c);
-        } else {
-            return 0;
-        }
-        set_window_text(h, text);
-        invalidate_rect(h, nullptr, true);
-        return 0;
-    }
-    case msg::set_focus:
-    case msg::kill_focus:
-        invalidate_rect(h, nullptr, true);
-        break;
-    case msg::lbutton_down:
-        set_focus(h);
-        return 0;
-    case msg::erase_background:
-        return 1;
-    case msg::paint:
-        paint_field(h);
-        return 0;
-    default:
-        break;
-    }
-    return def_window_proc(h, m, wp, lp);
 }
 
 // ---- the dialog ----------------------------------------------------------------------------
@@ -287,9 +190,19 @@ LResult file_dialog_proc(Handle dlg, Msg m, WParam wp, LParam lp) {
     case msg::init_dialog: {
         auto* s = reinterpret_cast<State*>(lp);
         set_window_long(dlg, dialog_long::user, lp);
+        send_message(dialog_item(dlg, id::name), edit_msg::limit_text, max_name, 0);
         fill(dlg, *s);
         return 1;
     }
+    case msg::ctl_color_static:
+    case msg::ctl_color_edit:
+        // The name field is white, as a field that takes typing.
+        if (static_cast<Handle>(lp) == dialog_item(dlg, id::name)) {
+            set_text_color(static_cast<Handle>(wp), sys_color(8));
+            set_bk_color(static_cast<Handle>(wp), sys_color(5));
+            return sys_color_brush(gfx::SystemColor::Window);
+        }
+        return 0;
     case msg::command: {
         State* s = state_of(dlg);
         if (!s) return 0;
@@ -336,8 +249,9 @@ std::vector<std::uint8_t> file_dialog_template(const std::string& title) {
     items.push_back(dialog_item("LISTBOX", "", id::entries, list_style, {7, 18, 160, 124}));
     items.push_back(
         dialog_item(st, "File &name:", id::name_label, static_style::simple, {7, 131, 48, 139}));
-    items.push_back(
-        dialog_item(field_class, "", id::name, stop | style::border, {50, 128, 160, 142}));
+    items.push_back(dialog_item("EDIT", "", id::name,
+                                stop | style::border | edit_style::auto_hscroll,
+                                {50, 128, 160, 142}));
     items.push_back(dialog_item(bt, "OK", dialog_id::ok, stop | button_style::def_push_button,
                                 {166, 18, 213, 32}));
     items.push_back(dialog_item(bt, "Cancel", dialog_id::cancel, stop, {166, 36, 213, 50}));
@@ -375,7 +289,6 @@ bool file_name_matches(std::string_view name, std::string_view patterns) {
 std::optional<std::string> choose_file(Handle owner, const FileDialogRequest& request) {
     if (owner && !is_window(owner)) return std::nullopt;
     register_text_controls();
-    register_control_class(field_class, &field_proc);
     State s;
     std::error_code ec;
     const fs::path start =
