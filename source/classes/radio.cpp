@@ -154,6 +154,14 @@ HResult TRadio::KeyDown(int nKey, std::int64_t nFlags) {
     return TControl::KeyDown(nKey, nFlags);
 }
 
+HResult TRadio::GetDlgCode(WParam nKey) {
+    const Opt<int> last = oWnd ? oWnd->nLastKey : std::nullopt;
+    HResult r = TControl::GetDlgCode(nKey);
+    if (oWnd && (nKey == static_cast<WParam>(kUp) || nKey == static_cast<WParam>(kDown)))
+        oWnd->nLastKey = last;
+    return r;
+}
+
 std::string TRadio::cToChar(Opt<std::string>) {
     return TControl::cToChar("BUTTON");
 }

@@ -65,6 +65,9 @@ public:
     void Click() override;
     // In a window that is not a dialog the arrows move through the group and choose.
     HResult KeyDown(int nKey, std::int64_t nFlags) override;
+    // Up and Down move within the group: unlike in a field they are no navigation key that the
+    // validation of the button left behind would follow on to the next control.
+    HResult GetDlgCode(WParam nKey) override;
     std::string cToChar(Opt<std::string> cClass = std::nullopt) override;
 };
 
