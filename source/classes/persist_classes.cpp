@@ -4,17 +4,20 @@
 #include "classes/bitmap.h"
 #include "classes/brush.h"
 #include "classes/button.h"
+#include "classes/checkbox.h"
 #include "classes/combobox.h"
 #include "classes/control.h"
 #include "classes/dialog.h"
 #include "classes/folderex.h"
 #include "classes/font.h"
+#include "classes/group.h"
 #include "classes/iconctrl.h"
 #include "classes/listbox.h"
 #include "classes/menu.h"
 #include "classes/mget.h"
 #include "classes/msgbar.h"
 #include "classes/persist.h"
+#include "classes/radio.h"
 #include "classes/say.h"
 #include "classes/scrollbar.h"
 #include "classes/window.h"
@@ -498,6 +501,46 @@ Opt<Color> say_pane(const TWindow& p) {
     return p.ClassName() == "TWINDOW" && p.nClrPane ? *p.nClrPane : GETSYSCOLOR(15);
 }
 
+// A check box and a radio button keep their check; a value read back goes through the control's
+// get/set callback too, so the program's variable follows what is shown.
+PersistClass checkbox_class() {
+    PersistClass c = control_class("TCHECKBOX", {"", say_text, say_pane, {}});
+    c.slots["lChecked"] = slot_of(
+        PropKind::Logical, [](TObject& o) { return Value(as<TCheckBox>(o).GetCheck()); },
+        [](TObject& o, const Value& v) { as<TCheckBox>(o).SetCheck(v.AsLogical()); });
+    add_defaults(c, {{"lChecked", Value(false)}});
+    return c;
+}
+
+PersistClass radio_class() {
+    PersistClass c = control_class("TRADIO", {"", say_text, say_pane, {}});
+    c.slots["lChecked"] = slot_of(
+        PropKind::Logical, [](TObject& o) { return Value(as<TRadio>(o).GetCheck()); },
+        [](TObject& o, const Value& v) {
+            auto& r = as<TRadio>(o);
+            if (std::shared_ptr<TRadMenu> menu = r.oRadMenu.lock()) {
+                if (v.AsLogical())
+                    menu->SetOption(r.nPos);
+                else if (menu->nOption == r.nPos)
+                    menu->SetOption(0);
+            } else {
+                r.SetCheck(v.AsLogical());
+            }
+        });
+    add_defaults(c, {{"lChecked", Value(false)}});
+    return c;
+}
+
+// A radio group has no window: its chosen position is its value.
+PersistClass radmenu_class() {
+    PersistClass c = control_class("TRADMENU");
+    c.slots["nOption"] = integer_slot(
+        0, 32767, [](TObject& o) { return Value(as<TRadMenu>(o).nOption); },
+        [](TObject& o, const Value& v) { as<TRadMenu>(o).SetOption(to_int(v)); });
+    c.defaults = [](const TObject&) { return std::map<std::string, Value>{{"nOption", Value(0)}}; };
+    return c;
+}
+
 PersistClass dialog_class() {
     PersistClass c = window_subclass("TDIALOG");
     c.defaults = [](const TObject&) {
@@ -825,6 +868,10 @@ void KvRegisterBuiltinClasses() {
     KvRegisterClass(scrollbar_class());
     KvRegisterClass(folder_class());
     KvRegisterClass(control_class("TSAY", {"", say_text, say_pane, {}}));
+    KvRegisterClass(checkbox_class());
+    KvRegisterClass(radio_class());
+    KvRegisterClass(radmenu_class());
+    KvRegisterClass(control_class("TGROUP", {"", say_text, say_pane, {}}));
     KvRegisterClass(control_class("TICONCTRL"));
     KvRegisterClass(control_class("TMULTIGET", {"", system_color(8), system_color(5), {}}));
     KvRegisterClass(control_class("TGET", {"", system_color(8), system_color(5), {}}));

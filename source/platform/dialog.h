@@ -76,14 +76,21 @@
 // handles it itself: it asks the control with the focus what it wants (the get-dialog-code
 // message, first parameter the key, last parameter the address of the message) and, unless the
 // control wants the key, Tab / Shift+Tab move between tab stops (style::tab_stop, visible,
-// enabled), arrow keys move within a group (style::group starts one; an automatic radio button
-// reached so is clicked), Enter sends the command of the focused push button, else of the
-// default push button (nothing when it is disabled), else dialog_id::ok, Esc sends the command of
-// dialog_id::cancel; characters typed with Alt, and plain characters when the focused control
-// does not want characters, go to the control whose text has that "&" mnemonic (a static text
-// passes it on to the next control; a push button is clicked, a check box or radio button
-// focused and clicked, anything else focused). A control answering dialog_code::want_message gets
-// every key. Every other message it takes is translated (key-downs into characters) and dispatched.
+// enabled; a radio button's group is entered at its checked button when it has one), arrow keys
+// move within a group (style::group starts one; a radio button reached so is clicked), Enter
+// sends the command of the focused push button, else of the default push button (nothing when
+// it is disabled), else dialog_id::ok, Esc sends the command of dialog_id::cancel; characters
+// typed with Alt, and plain characters when the focused control does not want characters, go to
+// the control whose text has that "&" mnemonic (a static text or group box passes it on: the
+// next tab stop after it is focused, a radio group at its checked button; a push button is
+// clicked, a check box or radio button focused and clicked, anything else focused). A control
+// answering dialog_code::want_message gets every key. Every other message it takes is
+// translated (key-downs into characters) and dispatched.
+//
+// Keyboard cues. A top-level dialog starts with its focus rectangles hidden
+// (ui_state::hide_focus, messages.h); Tab, the arrows and mnemonics show them for the rest of
+// its life (change_ui_state to the dialog, which tells its tree with update_ui_state). The mouse
+// alone never shows them. Other windows show them from the start.
 // Keys and characters typed ahead go to the control that has the focus when they are taken, not to
 // the one that had it when they were typed.
 //

@@ -82,6 +82,13 @@ constexpr Msg init_menu_popup = 0x0117;
 constexpr Msg menu_select = 0x011F;
 constexpr Msg menu_char = 0x0120;
 constexpr Msg enter_idle = 0x0121;
+// Keyboard cues (ui_state): first parameter the action (ui_action) in the low word and the cues
+// (ui_state bits) in the high word. change_ui_state asks the top-level window to change them;
+// it tells itself and every descendant with update_ui_state; query_ui_state answers the cues
+// hidden now.
+constexpr Msg change_ui_state = 0x0127;
+constexpr Msg update_ui_state = 0x0128;
+constexpr Msg query_ui_state = 0x0129;
 constexpr Msg ctl_color_msgbox = 0x0132;
 constexpr Msg ctl_color_edit = 0x0133;
 constexpr Msg ctl_color_listbox = 0x0134;
@@ -120,6 +127,18 @@ constexpr Msg query_new_palette = 0x030F;
 constexpr Msg palette_changed = 0x0311;
 constexpr Msg user = 0x0400;
 } // namespace msg
+
+namespace ui_state {
+constexpr std::uint32_t hide_focus = 0x1; // focus rectangles are not drawn
+constexpr std::uint32_t hide_accel = 0x2; // hot-key underlines are not drawn
+} // namespace ui_state
+namespace ui_action {
+constexpr std::uint32_t set = 1;   // hide the cues
+constexpr std::uint32_t clear = 2; // show the cues
+} // namespace ui_action
+constexpr WParam ui_state_wparam(std::uint32_t action, std::uint32_t cues) {
+    return static_cast<WParam>(action | (cues << 16));
+}
 
 namespace style {
 constexpr std::uint32_t overlapped = 0x00000000;

@@ -380,4 +380,175 @@ TEST_F(Buttons, CheckBoxesRadioButtonsAndGroupBoxes) {
     EXPECT_EQ(at(s, gr.left, gr.bottom - 2), shadow);
 }
 
+// Check boxes and radio buttons in each state, on pixels. A control 100 x 20 puts its 13-pixel
+// box at the left (the right with left_text), centred: rows 3 to 15. A check box's box has a
+// sunken edge (shadow at the top left, white at the bottom right) around its inside (white;
+// button face when pressed, disabled or indeterminate) and the tick from two pixels in: its
+// knee lies at (5, 10) from the box, black, grey when indeterminate or disabled. A radio button
+// is round, white inside, with a black dot of five pixels in the middle when chosen.
+TEST_F(Buttons, CheckBoxAndRadioButtonStatesOnPixels) {
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        int check;
+        bool enabled;
+        bool pressed;
+        ColorRef inside; // at (10, 10) of the box
+        ColorRef mark;   // the tick's knee, or the dot's middle
+    };
+    const std::vector<Case> cases = {
+        {"check box", button_style::auto_check_box, 0, true, false, white, white},
+        {"ticked", button_style::auto_check_box, 1, true, false, white, black},
+        {"ticked, box on the right", button_style::auto_check_box | button_style::left_text, 1,
+         true, false, white, black},
+        {"pressed", button_style::auto_check_box, 0, true, true, face, face},
+        {"ticked, disabled", button_style::check_box, 1, false, false, face, shadow},
+        {"indeterminate", button_style::auto_three_state, 2, true, false, face, shadow},
+        {"radio button", button_style::auto_radio_button, 0, true, false, white, white},
+        {"chosen", button_style::radio_button, 1, true, false, white, black},
+        {"chosen, disabled", button_style::auto_radio_button, 1, false, false, face, shadow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Handle h = child(parent_, "Button", "Text", c.type, {120, 60, 220, 80}, 60);
+        send_message(h, button_msg::set_check, static_cast<WParam>(c.check), 0);
+        EXPECT_EQ(send_message(h, button_msg::get_check, 0, 0), c.check);
+        if (c.pressed) send_message(h, button_msg::set_state, 1, 0);
+        if (!c.enabled) enable_window(h, false);
+        pump();
+        const gfx::Surface s = snapshot_window(h);
+        const int left = (c.type & button_style::left_text) ? 100 - 13 : 0, top = 3;
+        const bool radio = (c.type & button_style::type_mask) == button_style::auto_radio_button ||
+                           (c.type & button_style::type_mask) == button_style::radio_button;
+        if (radio) {
+            EXPECT_EQ(at(s, left + 6, top), shadow); // the ring's top
+            EXPECT_EQ(at(s, left + 3, top + 9), c.inside);
+            EXPECT_EQ(at(s, left + 6, top + 6), c.mark);
+            EXPECT_EQ(at(s, left + 4, top + 6), c.check ? c.mark : c.inside);
+            EXPECT_EQ(at(s, left + 6, top + 3), c.inside); // outside the dot
+        } else {
+            EXPECT_EQ(at(s, left, top), shadow);
+            EXPECT_EQ(at(s, left + 12, top + 12), white);
+            EXPECT_EQ(at(s, left + 10, top + 10), c.inside);
+            EXPECT_EQ(at(s, left + 5, top + 7), c.mark);
+        }
+        EXPECT_EQ(at(s, left ? 5 : 95, 10), face); // the background beside the box
+        if (std::string(c.what) == "ticked") save_png(s, "dialogs_check_ticked.png");
+        if (std::string(c.what) == "chosen") save_png(s, "dialogs_radio_chosen.png");
+        destroy_window(h);
+    }
+    // What the automatic kinds answer the dialog manager.
+    const Handle check = child(parent_, "Button", "c", button_style::auto_check_box, {0, 0, 9, 9});
+    const Handle radio = child(parent_, "Button", "r", button_style::radio_button, {0, 0, 9, 9});
+    const Handle group = child(parent_, "Button", "g", button_style::group_box, {0, 0, 9, 9});
+    EXPECT_EQ(send_message(check, msg::get_dlg_code, 0, 0), dialog_code::button);
+    EXPECT_EQ(send_message(radio, msg::get_dlg_code, 0, 0),
+              dialog_code::button | dialog_code::radio_button);
+    EXPECT_EQ(send_message(group, msg::get_dlg_code, 0, 0), dialog_code::static_);
+}
+
+// A three-state box goes round unchecked, checked, indeterminate on clicks; a plain check box
+// or radio button does not change by itself but tells its parent.
+TEST_F(Buttons, ClicksCycleTheAutomaticKinds) {
+    const Handle three =
+        child(parent_, "Button", "Three", button_style::auto_three_state, {120, 10, 220, 30}, 61);
+    const Handle plain =
+        child(parent_, "Button", "Plain", button_style::check_box, {120, 40, 220, 60}, 62);
+    std::vector<LResult> states;
+    for (int i = 0; i < 4; ++i) {
+        send_message(three, button_msg::click, 0, 0);
+        states.push_back(send_message(three, button_msg::get_check, 0, 0));
+    }
+    EXPECT_EQ(states, (std::vector<LResult>{1, 2, 0, 1}));
+    send_message(plain, button_msg::click, 0, 0);
+    EXPECT_EQ(send_message(plain, button_msg::get_check, 0, 0), 0);
+    EXPECT_EQ(commands().size(), 5u);
+    EXPECT_EQ(lo_word(commands().back().wparam), 62);
+    // Space on a focused check box: pressed while held, toggled when it comes up.
+    const Handle box =
+        child(parent_, "Button", "Box", button_style::auto_check_box, {120, 70, 220, 90}, 63);
+    set_focus(box);
+    inject_key(vk::space, KeyAction::Press);
+    pump();
+    EXPECT_EQ(send_message(box, button_msg::get_state, 0, 0),
+              button_state::pushed | button_state::focus);
+    inject_key(vk::space, KeyAction::Release);
+    pump();
+    EXPECT_EQ(send_message(box, button_msg::get_state, 0, 0),
+              button_check::checked | button_state::focus);
+}
+
+// The "&" marks the letter that is underlined: the caption "&Ab" draws as "Ab" does, plus a line
+// of text colour under the "A" alone.
+TEST_F(Buttons, TheHotKeyLetterIsUnderlined) {
+    for (std::uint32_t type : {button_style::auto_check_box, button_style::group_box}) {
+        SCOPED_TRACE(type);
+        const Handle marked = child(parent_, "Button", "&Ab", type, {120, 10, 220, 40});
+        const Handle plain = child(parent_, "Button", "Ab", type, {120, 50, 220, 80});
+        pump();
+        const gfx::Surface a = snapshot_window(marked), b = snapshot_window(plain);
+        int changed = 0, row = -1, first = 1000, last = -1;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (at(a, x, y) != at(b, x, y)) {
+                    ++changed;
+                    EXPECT_EQ(at(a, x, y), black);
+                    if (row < 0) row = y;
+                    EXPECT_EQ(y, row);
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        ASSERT_GT(changed, 3);
+        EXPECT_EQ(changed, last - first + 1); // one unbroken line
+        // Under the "A": the columns of black in b between the line's ends hold text.
+        EXPECT_GT(ink(b, {first, 0, last + 1, row}, at(b, first, row)), 0);
+        EXPECT_EQ(ink(b, {last + 3, row, a.width() - 4, row + 1}, at(b, last + 3, row)), 0);
+        destroy_window(marked);
+        destroy_window(plain);
+    }
+}
+
+// A group box: an etched frame whose top line runs through the middle of the caption's height
+// and is cut where the caption stands, nine pixels in from the left.
+TEST_F(Buttons, GroupBoxCaptionCutsTheTopLine) {
+    const Handle group =
+        child(parent_, "Button", "Caption", button_style::group_box, {110, 10, 290, 150}, 70);
+    pump();
+    const gfx::Surface s = snapshot_window(group);
+    save_png(s, "dialogs_group_box.png");
+    // The caption's text: the columns and rows of dark pixels (darker than the etched line) in
+    // the top rows.
+    Rect text{1000, 1000, -1, -1};
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < s.width(); ++x)
+            if ((at(s, x, y) & 0xFF) < 0x60)
+                text = {std::min(text.left, x), std::min(text.top, y), std::max(text.right, x + 1),
+                        std::max(text.bottom, y + 1)};
+    ASSERT_LT(text.left, text.right);
+    EXPECT_NEAR(text.left, 9, 2);
+    // The etched line: shadow with white under it, at half the caption's height.
+    int line = -1;
+    for (int y = 0; y < 20 && line < 0; ++y)
+        if (at(s, 3, y) == shadow && at(s, 3, y + 1) == white) line = y;
+    ASSERT_GE(line, text.top);
+    EXPECT_LE(line, text.bottom);
+    // The caption stands at 9 with a pixel of background on either side: the line runs to
+    // column 7, resumes just after the text and runs on to the right side.
+    EXPECT_EQ(at(s, 7, line), shadow);
+    EXPECT_EQ(at(s, 8, line), face);
+    int resume = text.left;
+    while (resume < s.width() && at(s, resume, line) != shadow)
+        ++resume;
+    EXPECT_GE(resume, text.right);
+    EXPECT_LE(resume, text.right + 8);
+    for (int x = resume; x < s.width() - 2; ++x)
+        EXPECT_EQ(at(s, x, line), shadow) << x;
+    // The left side, the bottom and the right side are etched too.
+    EXPECT_EQ(at(s, 0, 60), shadow);
+    EXPECT_EQ(at(s, 1, 60), white);
+    EXPECT_EQ(at(s, 60, s.height() - 2), shadow);
+    EXPECT_EQ(at(s, 60, s.height() - 1), white);
+    EXPECT_EQ(at(s, 60, 60), face); // inside stays the parent's
+}
+
 } // namespace

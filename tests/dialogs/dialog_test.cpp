@@ -2,6 +2,7 @@
 #include "dialog_test_util.h"
 
 #include "platform/gdi.h"
+#include "support/pixel_compare.h"
 
 #include <algorithm>
 
@@ -538,6 +539,149 @@ TEST_F(Keyboard, ArrowsStayInTheGroupAndPickRadioButtons) {
     // Tab leaves the group.
     press(vk::tab);
     EXPECT_EQ(get_focus(), item_of(40));
+}
+
+// A small form: a label and a field, a group box around three automatic radio buttons, a check
+// box, OK (the default button) and Cancel. Each row plays its keys on a fresh dialog (the focus
+// starts on the field) and checks where the focus is, what is checked and which of OK and Cancel
+// was pressed.
+TEST_F(Keyboard, KeySequencesOverAForm) {
+    auto radio = [](std::string t, int id, std::uint32_t extra, int y) {
+        return item(class_atom::button, std::move(t), id, extra | button_style::auto_radio_button,
+                    {10, y, 90, y + 10});
+    };
+    const std::vector<DialogItemTemplate> form = {
+        item(class_atom::static_, "&Name:", 10, 0, {0, 0, 30, 8}),
+        wanting("chars", 20),
+        item(class_atom::button, "&Size", 30, button_style::group_box, {0, 20, 100, 70}),
+        radio("&One", 31, style::group | style::tab_stop, 30),
+        radio("&Two", 32, 0, 42),
+        radio("T&hree", 33, 0, 54),
+        item(class_atom::button, "&Bold", 40,
+             style::group | style::tab_stop | button_style::auto_check_box, {110, 20, 180, 32}),
+        push("OK", 1, style::tab_stop | style::group | button_style::def_push_button),
+        push("Cancel", 2)};
+    constexpr int alt = -1, shift = -2;
+    struct Case {
+        const char* what;
+        std::vector<int> keys; // alt or shift applies to the key after it
+        int focus;
+        std::vector<int> checked;
+        std::vector<int> pressed; // commands of OK and Cancel
+    };
+    const std::vector<Case> cases = {
+        {"tab enters the radio group", {vk::tab}, 31, {}, {}},
+        {"arrows choose within the group", {vk::tab, vk::down}, 32, {32}, {}},
+        {"arrows wrap in the group", {vk::tab, vk::down, vk::down, vk::down}, 31, {31}, {}},
+        {"up goes back, left too", {vk::tab, vk::up, vk::left}, 32, {32}, {}},
+        {"the group is entered at its checked button",
+         {vk::tab, vk::down, vk::down, vk::tab, shift, vk::tab},
+         33,
+         {33},
+         {}},
+        {"tab past the group", {vk::tab, vk::tab}, 40, {}, {}},
+        {"space ticks the check box", {vk::tab, vk::tab, vk::space}, 40, {40}, {}},
+        {"space twice clears it", {vk::tab, vk::tab, vk::space, vk::space}, 40, {}, {}},
+        {"space chooses a radio button", {vk::tab, vk::space}, 31, {31}, {}},
+        {"alt+letter of a radio button focuses and chooses it", {alt, 'T'}, 32, {32}, {}},
+        {"alt+letter of a check box ticks it", {alt, 'B'}, 40, {40}, {}},
+        {"a group box hands its letter on to the group", {alt, 'S'}, 31, {}, {}},
+        {"a label hands its letter on to the field", {vk::tab, vk::tab, alt, 'N'}, 20, {}, {}},
+        {"a plain letter is a hot key where chars are not wanted",
+         {vk::tab, vk::tab, 'H'},
+         33,
+         {33},
+         {}},
+        {"a plain letter in the field is typed", {'T'}, 20, {}, {}},
+        {"enter presses the default button", {vk::return_}, 20, {}, {1}},
+        {"enter on a focused push button presses it",
+         {vk::tab, vk::tab, vk::tab, vk::tab, vk::return_},
+         2,
+         {},
+         {2}},
+        {"escape cancels", {vk::tab, vk::escape}, 31, {}, {2}},
+        {"shift+tab wraps backwards", {shift, vk::tab}, 2, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Handle dlg = open(form);
+        ASSERT_EQ(get_focus(), item_of(20));
+        int modifier = 0;
+        for (int k : c.keys) {
+            if (k == alt || k == shift) {
+                modifier = k == alt ? vk::menu : vk::shift;
+                continue;
+            }
+            if (modifier)
+                press(modifier, k);
+            else
+                press(k);
+            modifier = 0;
+        }
+        EXPECT_EQ(get_focus(), item_of(c.focus));
+        std::vector<int> checked;
+        for (int id : {31, 32, 33, 40})
+            if (is_dialog_button_checked(dlg, id) == button_check::checked) checked.push_back(id);
+        EXPECT_EQ(checked, c.checked);
+        std::vector<int> pressed;
+        for (const Seen& m : commands())
+            if (lo_word(m.wparam) == 1 || lo_word(m.wparam) == 2)
+                pressed.push_back(lo_word(m.wparam));
+        EXPECT_EQ(pressed, c.pressed);
+        destroy_window(dlg);
+        seen().clear();
+    }
+}
+
+// Focus rectangles are hidden in a dialog until a key moves about it; the mouse alone keeps them
+// hidden.
+TEST_F(Keyboard, TheFocusIsShownOnceTheKeyboardIsUsed) {
+    auto check = [](std::string t, int id, int y) {
+        return item(class_atom::button, std::move(t), id,
+                    style::tab_stop | button_style::auto_check_box, {5, y, 80, y + 10});
+    };
+    const Handle dlg = open({check("First", 11, 5), check("Second", 12, 20)});
+    const Handle first = item_of(11), second = item_of(12);
+    ASSERT_EQ(get_focus(), first);
+    EXPECT_EQ(send_message(first, msg::query_ui_state, 0, 0) & ui_state::hide_focus,
+              static_cast<LResult>(ui_state::hide_focus));
+    pump(dlg);
+    const gfx::Surface hidden = snapshot_window(first);
+    // A click moves the focus and ticks the box; the focus stays unseen.
+    const Rect r = window_rect(second);
+    inject_button(MouseButton::Left, ButtonAction::Press, {r.left + 30, r.top + 5});
+    inject_button(MouseButton::Left, ButtonAction::Release, {r.left + 30, r.top + 5});
+    pump(dlg);
+    ASSERT_EQ(get_focus(), second);
+    const gfx::Surface unfocused = snapshot_window(first);
+    EXPECT_TRUE(gfx::compare_surfaces(hidden, unfocused).matches());
+    EXPECT_NE(send_message(dlg, msg::query_ui_state, 0, 0) & ui_state::hide_focus, 0);
+    // Shift+Tab: the focus is back on the first box, and now it shows.
+    press(vk::shift, vk::tab);
+    ASSERT_EQ(get_focus(), first);
+    EXPECT_EQ(send_message(first, msg::query_ui_state, 0, 0) & ui_state::hide_focus, 0);
+    pump(dlg);
+    const gfx::Surface shown = snapshot_window(first);
+    save_png(shown, "dialogs_focus_cue_shown.png");
+    // The difference is a dotted frame around the text: it lies on the rectangle's edges only,
+    // every other pixel of them.
+    Rect box{1000, 1000, -1, -1};
+    int changed = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (at(shown, x, y) != at(unfocused, x, y)) {
+                ++changed;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+            }
+    ASSERT_GT(changed, 0);
+    EXPECT_GT(box.left, 13); // right of the box, around the text
+    for (int y = box.top + 1; y < box.bottom - 1; ++y)
+        for (int x = box.left + 1; x < box.right - 1; ++x)
+            EXPECT_EQ(at(shown, x, y), at(unfocused, x, y)) << x << "," << y;
+    const int perimeter = 2 * (box.width() + box.height()) - 4;
+    EXPECT_NEAR(changed, perimeter / 2, 2);
+    destroy_window(dlg);
 }
 
 } // namespace

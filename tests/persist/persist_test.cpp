@@ -682,7 +682,8 @@ namespace {
 TEST_F(Persist, EveryWindowClassOfTheFrameworkIsKnownByItsName) {
     const auto names = KvClassNames();
     for (const char* c : {"TWINDOW", "TCONTROL", "TDIALOG", "TMSGBAR", "TBITMAP", "TSCROLLBAR",
-                          "TBUTTON", "TLISTBOX", "TFOLDEREX", "TSAY", "TICONCTRL", "TMULTIGET"})
+                          "TBUTTON", "TLISTBOX", "TFOLDEREX", "TSAY", "TICONCTRL", "TMULTIGET",
+                          "TCHECKBOX", "TRADIO", "TRADMENU", "TGROUP"})
         EXPECT_NE(std::find(names.begin(), names.end(), c), names.end()) << c;
 }
 

@@ -84,6 +84,11 @@ void click(Handle h) {
                      command_wparam(dialog_control_id(h), button_notify::clicked), h);
 }
 
+// Whether focus rectangles are drawn in the button's window now (the keyboard was used there).
+bool focus_cue_shown(Handle h) {
+    return !(send_message(h, msg::query_ui_state, 0, 0) & ui_state::hide_focus);
+}
+
 Handle font_of(Handle h) {
     Handle font = static_cast<Handle>(get_window_long(h, font_word));
     if (!font || object_type(font) != GdiType::Font) font = stock_object(stock::system_font);
@@ -175,7 +180,7 @@ void paint_push(Handle h, Handle dc, LParam s) {
     if (pushed) text_area = text_area.translated(1, 1);
     draw_label(dc, h, text_area, text_flags::center, enabled);
     if (old_font) select_object(dc, old_font);
-    if ((s & focus_bit) && enabled) {
+    if ((s & focus_bit) && enabled && focus_cue_shown(h)) {
         Rect f = client_rect(h);
         const int inset = is_default || pushed ? 4 : 3;
         f = {f.left + inset, f.top + inset, f.right - inset, f.bottom - inset};
@@ -263,7 +268,7 @@ void paint_check(Handle h, Handle dc, LParam s) {
         text_area.left = box.right + 4;
     const Rect used = draw_label(dc, h, text_area, text_flags::left, enabled);
     if (old_font) select_object(dc, old_font);
-    if ((s & focus_bit) && enabled && !window_text(h).empty()) {
+    if ((s & focus_bit) && enabled && !window_text(h).empty() && focus_cue_shown(h)) {
         Rect f{used.left - 1, used.top, used.right + 1, used.bottom};
         f = f.intersected(client);
         if (!f.empty()) draw_focus_rect(dc, f);
@@ -365,6 +370,11 @@ LResult button_proc(Handle h, Msg m, WParam wp, LParam lp) {
         if (!wp) change(h, 0, pushed_bit | mouse_bit | space_bit);
         invalidate_rect(h, nullptr, true);
         return 0;
+    case msg::update_ui_state: {
+        const LResult r = def_window_proc(h, m, wp, lp);
+        if (state(h) & focus_bit) invalidate_rect(h, nullptr, false);
+        return r;
+    }
     case msg::erase_background:
         return 1; // the paint covers the button
     case msg::paint:

@@ -84,6 +84,7 @@ struct Window {
     std::optional<gfx::Region> shape; // window coordinates
     int dispatch_depth = 0;
     Handle font = 0;       // what the default procedure answers for the get-font message
+    std::uint32_t ui_cues = 0; // top-level windows: the ui_state cues hidden now
     Handle icon_small = 0; // set with the set-icon message
     Handle icon_big = 0;
     // The bars by scroll_bar_kind: horizontal, vertical, and the control's own.

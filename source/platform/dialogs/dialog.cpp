@@ -151,6 +151,10 @@ Handle create_dialog(const DialogTemplate& t, Handle instance, Handle owner, Dia
     if (proc) set_window_long(dlg, dialog_long::dialog_proc, register_window_proc(proc));
     DialogData* d = data_of(dlg);
     d->modal = modal;
+    // Focus rectangles stay hidden until the keyboard is used in the dialog.
+    if (!(get_window_long(dlg, window_long::style) & style::child))
+        send_message(dlg, msg::update_ui_state,
+                     ui_state_wparam(ui_action::set, ui_state::hide_focus), 0);
 
     // The client area gets the template's size; the frame comes on top.
     const Rect outer = window_rect(dlg);

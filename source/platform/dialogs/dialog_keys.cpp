@@ -48,23 +48,45 @@ bool has_mnemonic(Handle h, char32_t c) {
     return gfx::has_hot_key(window_text(h), c);
 }
 
+bool is_radio(Handle h) {
+    return (send_message(h, msg::get_dlg_code, 0, 0) & dialog_code::radio_button) != 0;
+}
+
+// A radio button is entered at the checked button of its group, when one is.
+Handle entry_of_group(Handle h) {
+    if (!h || !is_radio(h)) return h;
+    for (Handle other : dialog_group_of(h))
+        if (usable(other) && is_radio(other) &&
+            send_message(other, button_msg::get_check, 0, 0) == button_check::checked)
+            return other;
+    return h;
+}
+
+// The keyboard was used to move about the dialog: from now on the focus is shown.
+void show_focus_cues(Handle dlg) {
+    if (is_window(dlg))
+        send_message(dlg, msg::change_ui_state,
+                     ui_state_wparam(ui_action::clear, ui_state::hide_focus), 0);
+}
+
 // Acts on a control reached by its mnemonic.
 void activate_mnemonic(Handle dlg, Handle target) {
     LResult code = send_message(target, msg::get_dlg_code, 0, 0);
     if (code & dialog_code::static_) {
-        // A label hands the mnemonic on to the control after it.
+        // A label (a static text, a group box) hands the mnemonic on to the next tab stop after
+        // it, which is only focused: a radio group is entered at its checked button.
         std::vector<Handle> kids = controls_of(dlg);
         auto at = std::find(kids.begin(), kids.end(), target);
         target = 0;
         for (auto it = at == kids.end() ? kids.end() : at + 1; it != kids.end(); ++it) {
-            if (!usable(*it)) continue;
-            const LResult c = send_message(*it, msg::get_dlg_code, 0, 0);
-            if (c & dialog_code::static_) continue;
+            if (!usable(*it) || !(get_window_long(*it, window_long::style) & style::tab_stop))
+                continue;
+            if (send_message(*it, msg::get_dlg_code, 0, 0) & dialog_code::static_) continue;
             target = *it;
-            code = c;
             break;
         }
-        if (!target) return;
+        if (target) focus_dialog_item(dlg, entry_of_group(target));
+        return;
     }
     if (code & (dialog_code::def_push_button | dialog_code::undef_push_button)) {
         send_message(target, button_msg::click, 0, 0);
@@ -101,6 +123,7 @@ bool handle_key(Handle dlg, const Message& m, LResult code) {
         if (code & dialog_code::want_tab) return false;
         if (get_key_state(vk::control) < 0) return false;
         const bool back = get_key_state(vk::shift) < 0;
+        show_focus_cues(dlg);
         if (Handle next = next_dialog_tab_item(dlg, control, back)) focus_dialog_item(dlg, next);
         return true;
     }
@@ -109,14 +132,14 @@ bool handle_key(Handle dlg, const Message& m, LResult code) {
     case vk::right:
     case vk::down: {
         if (code & dialog_code::want_arrows) return false;
+        show_focus_cues(dlg);
         if (!control) return true;
         const Handle next = next_dialog_group_item(dlg, control, key == vk::left || key == vk::up);
         if (!next || next == control) return true;
         focus_dialog_item(dlg, next);
-        // An automatic radio button reached so is chosen.
-        if (is_window(next) && is_button_class(next) &&
-            (get_window_long(next, window_long::style) & button_style::type_mask) ==
-                button_style::auto_radio_button)
+        // A radio button reached so is chosen (an automatic one checks itself and clears the
+        // others of its group; the parent hears of it either way).
+        if (is_window(next) && is_button_class(next) && is_radio(next))
             send_message(next, button_msg::click, 0, 0);
         return true;
     }
@@ -156,6 +179,7 @@ bool handle_char(Handle dlg, const Message& m, LResult code, bool with_alt) {
     if (!with_alt && (code & dialog_code::want_chars)) return false;
     const Handle target = find_mnemonic(dlg, c, control_holding(dlg, m.window));
     if (!target) return false;
+    show_focus_cues(dlg);
     activate_mnemonic(dlg, target);
     return true;
 }
@@ -194,7 +218,9 @@ bool dialog_message(Handle dlg, const Message& m) {
 Handle next_dialog_tab_item(Handle dlg, Handle control, bool previous) {
     if (!window(dlg)) return 0;
     if (control && get_parent(control) != dlg) control = control_holding(dlg, control);
-    return next_tab_stop(dlg, control, previous);
+    const Handle next = next_tab_stop(dlg, control, previous);
+    const Handle entry = entry_of_group(next);
+    return entry == control ? next : entry;
 }
 
 Handle next_dialog_group_item(Handle dlg, Handle control, bool previous) {

@@ -207,6 +207,36 @@ LResult def_window_proc(Handle h, Msg message, WParam wparam, LParam lparam) {
         return 0;
     case msg::mouse_activate:
         return 1;
+    case msg::change_ui_state: {
+        // A child passes the request up; the top-level window decides and tells its tree.
+        if (w->is_child() && w->parent) return send_message(w->parent, message, wparam, lparam);
+        const std::uint32_t action = lo_word(wparam);
+        const std::uint32_t cues = hi_word(wparam) & (ui_state::hide_focus | ui_state::hide_accel);
+        std::uint32_t now = w->ui_cues;
+        if (action == ui_action::set)
+            now |= cues;
+        else if (action == ui_action::clear)
+            now &= ~cues;
+        if (now != w->ui_cues) send_message(h, msg::update_ui_state, wparam, 0);
+        return 0;
+    }
+    case msg::update_ui_state: {
+        if (!w->is_child()) {
+            const std::uint32_t action = lo_word(wparam);
+            const std::uint32_t cues =
+                hi_word(wparam) & (ui_state::hide_focus | ui_state::hide_accel);
+            if (action == ui_action::set) w->ui_cues |= cues;
+            if (action == ui_action::clear) w->ui_cues &= ~cues;
+        }
+        const std::vector<Handle> kids = w->children;
+        for (Handle child : kids)
+            if (is_window(child)) send_message(child, message, wparam, lparam);
+        return 0;
+    }
+    case msg::query_ui_state: {
+        const std::shared_ptr<Window> root = window_ref(get_ancestor_root(h));
+        return root ? static_cast<LResult>(root->ui_cues) : 0;
+    }
     case msg::close:
         destroy_window(h);
         return 0;
