@@ -584,6 +584,27 @@ std::vector<FriBidiLevel> bidi_levels(const std::vector<Char>& chars) {
     return levels;
 }
 
+// The script of each character; characters of no script of their own (spaces, digits,
+// punctuation, marks) take the script of the character before them, or at the start of the text
+// the first one after them.
+std::vector<hb_script_t> scripts_of(const std::vector<Char>& chars) {
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    std::vector<hb_script_t> scripts(chars.size(), HB_SCRIPT_COMMON);
+    hb_script_t current = HB_SCRIPT_COMMON;
+    std::size_t leading = chars.size(); // the end of the characters before the first script
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const hb_script_t s = hb_unicode_script(unicode, chars[i].code);
+        if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) {
+            if (current == HB_SCRIPT_COMMON) leading = i;
+            current = s;
+        }
+        scripts[i] = current;
+    }
+    for (std::size_t i = 0; i < leading && i < chars.size(); ++i)
+        scripts[i] = scripts[leading < chars.size() ? leading : i];
+    return scripts;
+}
+
 } // namespace
 
 TextLayout Font::layout(std::string_view text) const {
@@ -631,20 +652,25 @@ TextLayout Font::layout(std::string_view text) const {
             faces[i] = fallback;
     }
     const std::vector<FriBidiLevel> levels = bidi_levels(chars);
+    const std::vector<hb_script_t> scripts = scripts_of(chars);
 
-    // Runs of one face and one level, put in visual order (the highest levels reversed first).
+    // Runs of one face, one level and one script (each script is shaped by its own rules: an
+    // Arabic word beside a Hebrew one still joins), put in visual order (the highest levels
+    // reversed first).
     struct Run {
         std::size_t from, to;
         Face* face;
         int level;
+        hb_script_t script;
     };
     std::vector<Run> runs;
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (!runs.empty() && runs.back().face == faces[i] && runs.back().level == levels[i]) {
+        if (!runs.empty() && runs.back().face == faces[i] && runs.back().level == levels[i] &&
+            runs.back().script == scripts[i]) {
             runs.back().to = i + 1;
             continue;
         }
-        runs.push_back({i, i + 1, faces[i], levels[i]});
+        runs.push_back({i, i + 1, faces[i], levels[i], scripts[i]});
     }
     int highest = 0, lowest_odd = 1000;
     for (const Run& r : runs) {
@@ -675,6 +701,7 @@ TextLayout Font::layout(std::string_view text) const {
         for (std::size_t i = r.from; i < r.to; ++i)
             hb_buffer_add(buffer, chars[i].code, chars[i].offset);
         hb_buffer_set_direction(buffer, r.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        if (r.script != HB_SCRIPT_COMMON) hb_buffer_set_script(buffer, r.script);
         hb_buffer_guess_segment_properties(buffer);
         FT_Activate_Size(shaper->size);
         hb_shape(shaper->font, buffer, nullptr, 0);
