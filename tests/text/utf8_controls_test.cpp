@@ -385,6 +385,11 @@ TEST_F(Utf8Controls, SayShowsEveryScriptInTheChosenFaceAsWideAsItMeasures) {
         const auto at = find_glyph(shot, white, glyphs.front(), 0, {0, 0, 40, kHeight});
         EXPECT_FALSE(at.empty()) << "the first glyph of " << ref.file_of(face)
                                  << " is not on the screen";
+        // And every other glyph somewhere on the line (U+FFFD for the bad byte, the accent
+        // over its letter, the joined forms of the Arabic word).
+        for (std::size_t g = 1; g < glyphs.size(); ++g)
+            EXPECT_FALSE(find_glyph(shot, white, glyphs[g], 0, {0, 0, kWidth, kHeight}).empty())
+                << "glyph " << g << " of " << ref.file_of(face) << " is not on the screen";
 
         pf::Size measured{};
         ASSERT_TRUE(pf::get_text_extent(dc, s.text, &measured));
