@@ -1,9 +1,10 @@
 // workbench: a small application that uses the framework the way its users do. A main window
 // with a menu bar made of the standard submenus (File, Edit, Help) and a Tools menu, a message
-// bar (a blinking "Live" light, the keys, the date and the clock) and a three-page folder:
-//   Notes    a text and a button that turns it to upper case
-//   Scroll   a scroll bar whose position is shown beside it
-//   Picture  a scrollable, zoomable picture
+// bar (a blinking "Live" light, the keys, the date and the clock) and a four-page folder:
+//   Notes     a text and a button that turns it to upper case
+//   Scroll    a scroll bar whose position is shown beside it
+//   Picture   a scrollable, zoomable picture
+//   Languages a greeting in six scripts (Latin, Cyrillic, Greek, Japanese, Hebrew, Arabic)
 // Edit > Copy / Paste move the page's text (or the picture) through the clipboard; File > Save
 // layout / Open layout write the window (its menu, brush and font) to a property file and read it
 // back; Help > About shows the about box; Tools > Fail runs an action that fails on its first
@@ -44,14 +45,27 @@ using namespace korvel;
 
 namespace {
 
-constexpr int kTabNotes = 1, kTabScroll = 2, kTabPicture = 3;
-constexpr int kTabs = 3;
+constexpr int kTabNotes = 1, kTabScroll = 2, kTabPicture = 3, kTabLanguages = 4;
+constexpr int kTabs = 4;
 constexpr int kZoomMax = 8;
 // The answers of the Yes/No/Cancel box.
 constexpr int kStyleYesNoCancel = 0x03 | 0x20, kIdYes = 6, kIdNo = 7;
 constexpr int kCtrl = 8, kShift = 4;
 
 const Color kColours[] = {NRGB(236, 233, 216), NRGB(200, 220, 255), NRGB(220, 255, 200)};
+
+// The Languages page's lines, one a script; the Hebrew and Arabic ones read right to left.
+const char* const kGreetings[] = {
+    "Français : café crème, déjà vu", "Русский: Привет, мир", "Ελληνικά: Καλημέρα κόσμε",
+    "日本語: こんにちは世界",         "עברית: שלום עולם",     "العربية: مرحبا بالعالم",
+};
+
+std::string greetings() {
+    std::string text;
+    for (const char* line : kGreetings)
+        text += std::string(text.empty() ? "" : "\n") + line;
+    return text;
+}
 
 // ---- what the program holds and did ---------------------------------------------------------
 
@@ -228,6 +242,9 @@ Value Copy(TWindow&) {
         break;
     case kTabPicture:
         lDone = g.oPicture && g.oPicture->CopyToClipboard();
+        break;
+    case kTabLanguages:
+        lDone = oClip->SetText(greetings());
         break;
     default:
         break;
@@ -517,6 +534,7 @@ void BuildPages() {
     std::shared_ptr<TWindow> notes = g.oFolder->aDialogs[kTabNotes - 1];
     std::shared_ptr<TWindow> scroll = g.oFolder->aDialogs[kTabScroll - 1];
     std::shared_ptr<TWindow> picture = g.oFolder->aDialogs[kTabPicture - 1];
+    std::shared_ptr<TWindow> languages = g.oFolder->aDialogs[kTabLanguages - 1];
 
     g.oNotes = std::make_shared<TSay>();
     g.oNotes->New({.nRow = 16,
@@ -583,6 +601,21 @@ void BuildPages() {
                      .lScroll = true,
                      .lPixel = true});
     g.oPicture->LoadFromString(picture_bmp());
+
+    int nRow = 16;
+    for (const char* line : kGreetings) {
+        auto say = std::make_shared<TSay>();
+        say->New({.nRow = nRow,
+                  .nCol = 16,
+                  .bText = [line] { return std::string(line); },
+                  .oWnd = languages,
+                  .lPixels = true,
+                  .nClrText = NRGB(0, 0, 0),
+                  .nClrBack = NRGB(255, 255, 255),
+                  .nWidth = 400,
+                  .nHeight = 22});
+        nRow += 30;
+    }
 }
 
 void MAIN(const KvRunOptions& o) {
@@ -626,7 +659,7 @@ void MAIN(const KvRunOptions& o) {
                     .nHeight = client.nHeight() - 8 - g.oMsgBar->Height(),
                     .oWnd = g.oWnd,
                     .lPixel = true,
-                    .aPrompts = Value(ValueList{"&Notes", "&Scroll", "&Picture"}),
+                    .aPrompts = Value(ValueList{"&Notes", "&Scroll", "&Picture", "&Languages"}),
                     .bPopup = TabsPopup});
     BuildPages();
     // The folder fills the client area, whatever size the window takes.

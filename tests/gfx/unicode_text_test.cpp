@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace korvel::platform::gfx {
 namespace {
@@ -244,6 +247,41 @@ TEST(UnicodeText, EllipsisAndPrefixKeepCharactersWhole) {
     EXPECT_EQ(from, zhe.first);
     EXPECT_EQ(to, zhe.second);
     EXPECT_GT(zhe.second - zhe.first, 5);
+}
+
+// Whether a library whose file name holds `name` is mapped into this process.
+bool mapped(const char* name) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return false;
+    char line[4096];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps))
+        found = std::strstr(line, name) != nullptr;
+    std::fclose(maps);
+    return found;
+}
+
+// Draws text of the simple layout (and an ellipsis), then a Hebrew word; ends with 0 when the
+// shaping libraries were mapped only for the Hebrew.
+[[noreturn]] void open_shaping_libraries_late() {
+    const auto f = sans();
+    Surface s = filled(200, 30, kWhite);
+    text_out(s, nullptr, *f, black_on_white(), {0, 0}, "Caf\xC3\xA9 & \xD0\x96");
+    Rect r{0, 0, 40, 30};
+    draw_text(s, nullptr, *f, black_on_white(), r, "Hello world, ellipsis",
+              draw_text_flags::SingleLine | draw_text_flags::EndEllipsis);
+    const bool early = mapped("libharfbuzz") || mapped("libfribidi");
+    f->layout("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+    const bool later = mapped("libharfbuzz") && mapped("libfribidi");
+    std::_Exit(!early && later ? 0 : 1);
+}
+
+// HarfBuzz and FriBidi (and what they bring along) are opened by the first text that needs
+// them: a program whose texts take the simple layout never maps them. Run in a process of its
+// own, in which no earlier test has shaped text.
+TEST(UnicodeTextDeathTest, ShapingLibrariesAreOpenedByTheFirstTextThatNeedsThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(open_shaping_libraries_late(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

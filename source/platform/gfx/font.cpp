@@ -1,11 +1,8 @@
 #include "platform/gfx/font.h"
 
 #include "platform/gfx/font_match_cache.h"
+#include "platform/gfx/text_libraries.h"
 #include "platform/gfx/utf8.h"
-
-#include <fribidi.h>
-#include <hb-ft.h>
-#include <hb.h>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -208,12 +205,12 @@ struct Font::Shaper {
     Face* face = nullptr;
     FT_Size size = nullptr;
     bool own_size = false; // a fallback face's size, made for this font
-    hb_font_t* font = nullptr;
+    hb_font_t* font = nullptr; // nullptr without HarfBuzz: the text is then laid out unshaped
 };
 
 Font::~Font() {
     for (auto& s : shapers_) {
-        if (s->font) hb_font_destroy(s->font);
+        if (s->font) harfbuzz()->font_destroy(s->font);
         if (s->own_size) FT_Done_Size(s->size);
     }
     if (size_) FT_Done_Size(static_cast<FT_Size>(size_));
@@ -526,12 +523,14 @@ Font::Shaper* Font::shaper_for(Face* face) const {
         }
     }
     FT_Activate_Size(s->size);
-    s->font = hb_ft_font_create_referenced(face->face);
-    if (!s->font) {
-        if (s->own_size) FT_Done_Size(s->size);
-        return nullptr;
+    if (const HarfBuzz* hb = harfbuzz()) {
+        s->font = hb->ft_font_create_referenced(face->face);
+        if (!s->font) {
+            if (s->own_size) FT_Done_Size(s->size);
+            return nullptr;
+        }
+        hb->ft_font_set_load_flags(s->font, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
     }
-    hb_ft_font_set_load_flags(s->font, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
     shapers_.push_back(std::move(s));
     return shapers_.back().get();
 }
@@ -564,24 +563,49 @@ struct Char {
 // strong character; all 0 when nothing in the text runs right to left.
 std::vector<FriBidiLevel> bidi_levels(const std::vector<Char>& chars) {
     std::vector<FriBidiLevel> levels(chars.size(), 0);
+    const FriBidi* fb = fribidi();
+    if (!fb) return levels;
     std::vector<FriBidiChar> codes(chars.size());
     bool rtl = false;
     for (std::size_t i = 0; i < chars.size(); ++i) {
         codes[i] = chars[i].code;
-        const FriBidiCharType t = fribidi_get_bidi_type(codes[i]);
+        const FriBidiCharType t = fb->get_bidi_type(codes[i]);
         rtl = rtl || FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT(t) || FRIBIDI_IS_ISOLATE(t);
     }
     if (!rtl || chars.empty()) return levels;
     const auto n = static_cast<FriBidiStrIndex>(chars.size());
     std::vector<FriBidiCharType> types(chars.size());
     std::vector<FriBidiBracketType> brackets(chars.size());
-    fribidi_get_bidi_types(codes.data(), n, types.data());
-    fribidi_get_bracket_types(codes.data(), n, types.data(), brackets.data());
+    fb->get_bidi_types(codes.data(), n, types.data());
+    fb->get_bracket_types(codes.data(), n, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
-                                            levels.data()) == 0)
+    if (fb->get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                        levels.data()) == 0)
         std::fill(levels.begin(), levels.end(), 0);
     return levels;
+}
+
+// The script of each character; characters of no script of their own (spaces, digits,
+// punctuation, marks) take the script of the character before them, or at the start of the text
+// the first one after them.
+std::vector<hb_script_t> scripts_of(const std::vector<Char>& chars) {
+    std::vector<hb_script_t> scripts(chars.size(), HB_SCRIPT_COMMON);
+    const HarfBuzz* hb = harfbuzz();
+    if (!hb) return scripts;
+    hb_unicode_funcs_t* unicode = hb->unicode_funcs_get_default();
+    hb_script_t current = HB_SCRIPT_COMMON;
+    std::size_t leading = chars.size(); // the end of the characters before the first script
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const hb_script_t s = hb->unicode_script(unicode, chars[i].code);
+        if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) {
+            if (current == HB_SCRIPT_COMMON) leading = i;
+            current = s;
+        }
+        scripts[i] = current;
+    }
+    for (std::size_t i = 0; i < leading && i < chars.size(); ++i)
+        scripts[i] = scripts[leading < chars.size() ? leading : i];
+    return scripts;
 }
 
 } // namespace
@@ -631,20 +655,25 @@ TextLayout Font::layout(std::string_view text) const {
             faces[i] = fallback;
     }
     const std::vector<FriBidiLevel> levels = bidi_levels(chars);
+    const std::vector<hb_script_t> scripts = scripts_of(chars);
 
-    // Runs of one face and one level, put in visual order (the highest levels reversed first).
+    // Runs of one face, one level and one script (each script is shaped by its own rules: an
+    // Arabic word beside a Hebrew one still joins), put in visual order (the highest levels
+    // reversed first).
     struct Run {
         std::size_t from, to;
         Face* face;
         int level;
+        hb_script_t script;
     };
     std::vector<Run> runs;
     for (std::size_t i = 0; i < chars.size(); ++i) {
-        if (!runs.empty() && runs.back().face == faces[i] && runs.back().level == levels[i]) {
+        if (!runs.empty() && runs.back().face == faces[i] && runs.back().level == levels[i] &&
+            runs.back().script == scripts[i]) {
             runs.back().to = i + 1;
             continue;
         }
-        runs.push_back({i, i + 1, faces[i], levels[i]});
+        runs.push_back({i, i + 1, faces[i], levels[i], scripts[i]});
     }
     int highest = 0, lowest_odd = 1000;
     for (const Run& r : runs) {
@@ -665,41 +694,68 @@ TextLayout Font::layout(std::string_view text) const {
             i = j;
         }
 
-    hb_buffer_t* buffer = hb_buffer_create();
+    // Each run's glyphs from HarfBuzz; without it, one glyph per character at its advance.
+    struct Shaped {
+        unsigned glyph;
+        std::uint32_t cluster;
+        int x_advance, x_offset, y_offset; // 26.6
+    };
+    const HarfBuzz* hb = harfbuzz();
+    hb_buffer_t* buffer = hb ? hb->buffer_create() : nullptr;
+    std::vector<Shaped> shaped;
     long long pen = 0; // 26.6
     for (const Run& r : runs) {
         Shaper* shaper = shaper_for(r.face);
         if (!shaper) continue;
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
-        for (std::size_t i = r.from; i < r.to; ++i)
-            hb_buffer_add(buffer, chars[i].code, chars[i].offset);
-        hb_buffer_set_direction(buffer, r.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buffer);
         FT_Activate_Size(shaper->size);
-        hb_shape(shaper->font, buffer, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
-        for (unsigned g = 0; g < count; ++g) {
-            const bool control = static_cast<unsigned char>(text[info[g].cluster]) < 0x20;
-            int adv26 = control ? 0 : pos[g].x_advance;
+        shaped.clear();
+        if (hb && shaper->font) {
+            hb->buffer_clear_contents(buffer);
+            hb->buffer_set_content_type(buffer, HB_BUFFER_CONTENT_TYPE_UNICODE);
+            for (std::size_t i = r.from; i < r.to; ++i)
+                hb->buffer_add(buffer, chars[i].code, chars[i].offset);
+            hb->buffer_set_direction(buffer, r.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+            if (r.script != HB_SCRIPT_COMMON) hb->buffer_set_script(buffer, r.script);
+            hb->buffer_guess_segment_properties(buffer);
+            hb->shape(shaper->font, buffer, nullptr, 0);
+            unsigned count = 0;
+            const hb_glyph_info_t* info = hb->buffer_get_glyph_infos(buffer, &count);
+            const hb_glyph_position_t* pos = hb->buffer_get_glyph_positions(buffer, &count);
+            for (unsigned g = 0; g < count; ++g)
+                shaped.push_back({info[g].codepoint, info[g].cluster, pos[g].x_advance,
+                                  pos[g].x_offset, pos[g].y_offset});
+        } else {
+            FT_Face f = r.face->face;
+            FT_Set_Transform(f, nullptr, nullptr);
+            for (std::size_t k = r.from; k < r.to; ++k) {
+                const std::size_t i = r.level % 2 ? r.to - 1 - (k - r.from) : k;
+                const FT_UInt gi = FT_Get_Char_Index(f, chars[i].code);
+                int advance = 0;
+                if (!is_combining_mark(chars[i].code) &&
+                    FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0)
+                    advance = static_cast<int>(f->glyph->advance.x);
+                shaped.push_back({gi, chars[i].offset, advance, 0, 0});
+            }
+        }
+        for (const Shaped& g : shaped) {
+            const bool control = static_cast<unsigned char>(text[g.cluster]) < 0x20;
+            int adv26 = control ? 0 : g.x_advance;
             if (adv26 > 0) adv26 += embolden_strength_;
             PlacedGlyph placed;
-            placed.cluster = info[g].cluster;
-            placed.x = static_cast<int>((pen + pos[g].x_offset + 32) >> 6);
-            placed.y = static_cast<int>((pos[g].y_offset + 32) >> 6);
+            placed.cluster = g.cluster;
+            placed.x = static_cast<int>((pen + g.x_offset + 32) >> 6);
+            placed.y = static_cast<int>((g.y_offset + 32) >> 6);
             placed.advance = static_cast<int>((pen + adv26 + 32) >> 6) - static_cast<int>((pen + 32) >> 6);
             if (!control) {
-                auto& slot = shaped_glyphs_[{r.face, info[g].codepoint}];
-                if (!slot) slot = render(r.face, shaper->size, info[g].codepoint);
+                auto& slot = shaped_glyphs_[{r.face, g.glyph}];
+                if (!slot) slot = render(r.face, shaper->size, g.glyph);
                 placed.glyph = slot.get();
             }
             out.glyphs.push_back(placed);
             pen += adv26;
         }
     }
-    hb_buffer_destroy(buffer);
+    if (buffer) hb->buffer_destroy(buffer);
     out.width = static_cast<int>(std::min<long long>((pen + 32) >> 6, 1 << 30));
     return out;
 }

@@ -1,6 +1,6 @@
 #include "platform/gfx/utf8.h"
 
-#include <hb.h>
+#include "platform/gfx/text_libraries.h"
 
 #include <algorithm>
 
@@ -107,8 +107,13 @@ std::size_t count_chars(std::string_view text) {
 
 bool is_combining_mark(char32_t c) {
     if (c < 0x300) return false;
+    // The marks below Hebrew (the simple layout's range) without asking HarfBuzz, which is
+    // opened only for text that needs it.
+    if (c < 0x590) return c <= 0x36F || (c >= 0x483 && c <= 0x489);
+    const HarfBuzz* hb = harfbuzz();
+    if (!hb) return false;
     const hb_unicode_general_category_t cat =
-        hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+        hb->unicode_general_category(hb->unicode_funcs_get_default(), c);
     return cat == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
            cat == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
            cat == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;

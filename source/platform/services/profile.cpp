@@ -2,6 +2,7 @@
 // atomic replacement of the file on disk.
 #include "platform/profile.h"
 #include "platform/gfx/codepage.h"
+#include "platform/gfx/utf8.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -35,11 +36,30 @@ char lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool same_name(std::string_view a, std::string_view b) {
+bool same_bytes_folded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i])) return false;
     return true;
+}
+
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name as the file stores it: one that is not UTF-8 was written in Windows-1252 by an earlier
+// version and is read as that.
+std::string stored_name(std::string_view s) {
+    return ascii(s) ? std::string(s) : gfx::stored_text_to_utf8(s);
+}
+
+// Section and key names compare without regard to ASCII case, the stored one read as
+// stored_name reads it.
+bool same_name(std::string_view stored, std::string_view asked) {
+    if (same_bytes_folded(stored, asked)) return true;
+    if (ascii(stored) || gfx::is_valid_utf8(stored)) return false;
+    return same_bytes_folded(gfx::stored_text_to_utf8(stored), asked);
 }
 
 enum class LineKind { Other, Section, Entry };
@@ -94,7 +114,9 @@ struct FoldedHash {
     }
 };
 struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const { return same_name(a, b); }
+    bool operator()(std::string_view a, std::string_view b) const {
+        return same_bytes_folded(a, b);
+    }
 };
 using NameSet = std::unordered_set<std::string_view, FoldedHash, FoldedEqual>;
 
@@ -354,7 +376,7 @@ std::vector<std::string> profile_keys_in(std::string_view contents, std::string_
             inside = same_name(l.name, section);
         else if (inside && l.kind == LineKind::Entry && !l.name.empty() &&
                  seen.insert(l.name).second)
-            keys.emplace_back(l.name);
+            keys.push_back(stored_name(l.name));
     });
     return keys;
 }
@@ -364,7 +386,7 @@ std::vector<std::string> profile_sections_in(std::string_view contents) {
     NameSet seen;
     for_each_line(contents, [&](const Line& l) {
         if (l.kind == LineKind::Section && !l.name.empty() && seen.insert(l.name).second)
-            names.emplace_back(l.name);
+            names.push_back(stored_name(l.name));
     });
     return names;
 }
