@@ -13,6 +13,7 @@ TEST(X11, NeedsABuildWithX11) {
         "this build has no X11 backend (Xlib was not found or KORVEL_X11 is off)");
 }
 #else
+#include "platform/caret.h"
 #include "platform/gdi.h"
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
@@ -616,6 +617,12 @@ TEST_F(X11Session, TheInputMethodSpotFollowsTheCallInTheXWindowsCoordinates) {
     const Point origin = client_to_screen(h, {0, 0});
     EXPECT_EQ(x11::input_method_spot(h), (Point{origin.x - x.left, origin.y - x.top}));
     EXPECT_FALSE(set_input_method_spot(0x7FFFFFF0, {1, 1}));
+    // A caret moved in the child takes the spot along, under its top.
+    ASSERT_TRUE(create_caret(child, 2, 16));
+    ASSERT_TRUE(set_caret_pos({12, 3}));
+    const Point under_caret = client_to_screen(child, {12, 19});
+    EXPECT_EQ(x11::input_method_spot(h), (Point{under_caret.x - x.left, under_caret.y - x.top}));
+    destroy_caret(child);
     // Typing still composes with the spot placed.
     set_focus(h);
     seen().clear();

@@ -5,6 +5,7 @@
 
 #include "platform/core/core_internal.h"
 #include "platform/gdi.h"
+#include "platform/window_system.h"
 
 #include <algorithm>
 
@@ -114,6 +115,8 @@ bool set_caret_pos(Point p) {
     c.rect = {p.x, p.y, p.x + c.rect.width(), p.y + c.rect.height()};
     if (c.hide_count == 0) restart_blink();
     invalidate_caret();
+    // The input method shows what it composes where the typing goes: under the caret's top.
+    set_input_method_spot(c.window, Point{p.x, p.y + c.rect.height()});
     return true;
 }
 
