@@ -7,6 +7,7 @@
 #include "platform/dib.h"
 #include "platform/edit.h"
 #include "platform/gdi.h"
+#include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
 #include "platform/session.h"
 #include "platform/text_controls.h"
@@ -549,6 +550,7 @@ TEST_F(EditField, PixelsOfItsStates) {
     send_message(h, edit_msg::set_sel, 0, 2);
     pump_messages();
     s = snapshot_window(h);
+    pf::gfx::write_png(s, "edit_selected.png"); // for a look at the field
     const std::vector<int> lit = columns_with(s, inside, highlight);
     ASSERT_FALSE(lit.empty());
     EXPECT_EQ(lit.front(), 2);

@@ -937,7 +937,6 @@ void button_down(Handle h, Edit& e, Point p, bool dbl) {
     const bool near =
         std::abs(p.x - e.last_click_at.x) <= 4 && std::abs(p.y - e.last_click_at.y) <= 4;
     e.clicks = dbl ? 2 : (near && now - e.last_click < 500 && e.clicks >= 2 ? 3 : 1);
-    if (dbl && e.clicks == 2 && near && now - e.last_click < 500 && e.clicks == 3) e.clicks = 3;
     e.last_click = now;
     e.last_click_at = p;
     const std::size_t a0 = e.model.sel_start(), b0 = e.model.sel_end();
