@@ -120,10 +120,18 @@ void TListBox::FromSetGet() {
 }
 
 void TListBox::Add(const std::string& cItem) {
-    Add(Value(cItem));
+    // A text row: the items read back as texts from now on.
+    std::size_t at = aItems.size();
+    if (lSort)
+        at = static_cast<std::size_t>(
+            std::upper_bound(aItems.begin(), aItems.end(), cItem, less_folded) - aItems.begin());
+    aItems.insert(aItems.begin() + static_cast<std::ptrdiff_t>(at), cItem);
+    if (hWnd)
+        pf::send_message(hWnd, pf::list_box_msg::insert_string, at,
+                         reinterpret_cast<LParam>(cItem.c_str()));
 }
 
-void TListBox::Add(const Value& xItem) {
+void TListBox::AddValue(const Value& xItem) {
     ValueList values = aValues();
     const std::string text = CVALTOCHAR(xItem);
     std::size_t at = aItems.size();

@@ -61,9 +61,10 @@ public:
                        ValueList aItems = {}, std::shared_ptr<TWindow> oWnd = nullptr,
                        Callback<> bChange = {}, Callback<int, int, int, TWindow&> bLDblClick = {},
                        Callback<> bWhen = {}, Callback<TWindow&> bValid = {});
+    // Adds a text (the items are texts from then on, as when aItems is changed directly).
     void Add(const std::string& cItem);
-    // Adds a value, shown as its text.
-    void Add(const Value& xItem);
+    // Adds a value, shown as its text; the other items keep their values.
+    void AddValue(const Value& xItem);
     // Replaces the items and refills the native list.
     void SetItems(std::vector<std::string> aNewItems);
     // Replaces the items by values (numbers, logicals, dates, absent... shown as their text)

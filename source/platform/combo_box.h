@@ -3,7 +3,8 @@
 // The list is a "LISTBOX" (list_box.h) in a top-level popup window owned by the combo box; it
 // holds the rows, and the combo box's row messages go to it. The window's height as created is
 // the field and the dropped list together: the combo box keeps the field's height (the font's
-// line height + 8) and drops the list at most the rest of that height (at least one row).
+// line height + 8) and drops the list at most the rest of that height (at least one row), under
+// the field, or above it when the screen ends before the list would.
 //
 // combo_box_style::drop_down_list: the field shows the selected row's text (the combo box's
 // window text is that text). Alt+Down or F4 drops the list down or closes it; while it is closed

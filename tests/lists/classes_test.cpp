@@ -117,7 +117,7 @@ TEST_F(ListClasses, SortedListsKeepTheirValuesWithTheirTexts) {
     auto list = std::make_shared<TListBox>();
     list->New({.aItems = {"pear", "Apple", 3, "fig"}, .oWnd = w, .lSort = true});
     EXPECT_EQ(list->aItems, (std::vector<std::string>{"3", "Apple", "fig", "pear"}));
-    list->Add(Value("banana"));
+    list->AddValue(Value("banana"));
     EXPECT_EQ(list->aValues(), (ValueList{3, "Apple", "banana", "fig", "pear"}));
     EXPECT_EQ(pf::list_box_text(list->hWnd, 2), "banana");
     list->Select(1);

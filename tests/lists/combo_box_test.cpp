@@ -132,6 +132,25 @@ TEST_F(ComboBox, TheFieldKeepsItsHeightAndTheListDropsUnderIt) {
     EXPECT_FALSE(is_visible(list));
     destroy_window(h);
     EXPECT_FALSE(is_window(list));
+    // Near the bottom of the screen the list drops above the field.
+    const Handle low_parent =
+        kt::make_window("KvComboParent", style::popup | style::visible, 0,
+                        {0, screen_size().height - 60, 300, screen_size().height});
+    CreateWindowArgs a;
+    a.class_name = "COMBOBOX";
+    a.style = combo_box_style::drop_down_list | style::child | style::visible;
+    a.x = 10;
+    a.y = 10;
+    a.width = 150;
+    a.height = 150;
+    a.parent = low_parent;
+    const Handle low = create_window(a);
+    for (const std::string& row : countries)
+        send_message(low, combo_box_msg::add_string, 0, reinterpret_cast<LParam>(row.c_str()));
+    send_message(low, combo_box_msg::show_drop_down, 1, 0);
+    const Rect lw = window_rect(low), ll = window_rect(combo_box_list(low));
+    EXPECT_EQ(ll.bottom, lw.top);
+    EXPECT_GT(ll.height(), 40);
 }
 
 struct OpenCloseCase {

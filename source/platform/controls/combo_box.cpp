@@ -55,7 +55,6 @@ int font_line_height(Handle font) {
 struct ComboData {
     Handle list = 0;
     Handle edit = 0;
-    Handle edit_proc = 0; // the field's own procedure, called by the combo box's
     Handle font = 0;
     int drop_height = 0; // the list's height when dropped (at most)
     bool dropped = false;
@@ -73,9 +72,14 @@ ComboData* combo_of(Handle h) {
     auto it = combos().find(h);
     return it == combos().end() ? nullptr : &it->second;
 }
-// Field -> combo box.
-std::unordered_map<Handle, Handle>& fields() {
-    static std::unordered_map<Handle, Handle> f;
+// Field -> its combo box and its own procedure (kept here: the field may outlive the combo
+// box's data while the windows are destroyed).
+struct Field {
+    Handle combo = 0;
+    Handle own = 0;
+};
+std::unordered_map<Handle, Field>& fields() {
+    static std::unordered_map<Handle, Field> f;
     return f;
 }
 
@@ -149,7 +153,10 @@ void drop(Handle h, ComboData& d) {
     // The list's frame (border: 1 pixel each side) plus a pixel above and below the rows.
     const int height = rows * rh + 4;
     const Rect w = window_rect(h);
-    set_window_pos(d.list, hwnd_topmost, w.left, w.bottom, w.width(), height,
+    // Under the field; above it when the screen ends before the list would.
+    const int y =
+        w.bottom + height > screen_size().height && w.top - height >= 0 ? w.top - height : w.bottom;
+    set_window_pos(d.list, hwnd_topmost, w.left, y, w.width(), height,
                    swp::no_activate | swp::show_window);
     if (d.saved >= 0) {
         const int top = static_cast<int>(send_message(d.list, list_box_msg::get_top_index, 0, 0));
@@ -283,13 +290,18 @@ bool combo_key(Handle h, ComboData& d, Msg m, WParam wp) {
 // The field's procedure goes through this one first: it hands the combo box its keys.
 LResult field_proc(Handle h, Msg m, WParam wp, LParam lp) {
     const auto it = fields().find(h);
-    const Handle combo = it == fields().end() ? 0 : it->second;
+    const Handle combo = it == fields().end() ? 0 : it->second.combo;
+    const Handle own = it == fields().end() ? 0 : it->second.own;
     ComboData* d = combo ? combo_of(combo) : nullptr;
-    const Handle own = d ? d->edit_proc : 0;
     auto pass = [&] {
         return own ? call_window_proc(own, h, m, wp, lp) : def_window_proc(h, m, wp, lp);
     };
-    if (!d) return pass();
+    if (!d) {
+        if (m != msg::nc_destroy) return pass();
+        const LResult r = pass();
+        fields().erase(h);
+        return r;
+    }
     switch (m) {
     case msg::key_down:
     case msg::sys_key_down:
@@ -461,8 +473,8 @@ void create_parts(Handle h, ComboData& d) {
         ea.menu_or_id = static_cast<std::uint64_t>(combo_box_edit_id);
         d.edit = create_window(ea);
         if (d.edit) {
-            fields()[d.edit] = h;
-            d.edit_proc = static_cast<Handle>(get_window_long(d.edit, window_long::wnd_proc));
+            fields()[d.edit] = {
+                h, static_cast<Handle>(get_window_long(d.edit, window_long::wnd_proc))};
             set_window_long(d.edit, window_long::wnd_proc,
                             static_cast<LParam>(register_window_proc(&field_proc)));
         }
