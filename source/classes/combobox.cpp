@@ -3,6 +3,7 @@
 #include "classes/font.h"
 #include "function/resources.h"
 #include "platform/combo_box.h"
+#include "platform/gfx/case_fold.h"
 #include "platform/gfx/utf8.h"
 #include "platform/list_box.h"
 #include "platform/text_controls.h"
@@ -22,7 +23,7 @@ bool less_folded(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const pf::gfx::DecodedChar x = pf::gfx::decode_utf8(a, i), y = pf::gfx::decode_utf8(b, j);
-        const char32_t fx = pf::fold_case(x.code), fy = pf::fold_case(y.code);
+        const char32_t fx = pf::gfx::fold_case(x.code), fy = pf::gfx::fold_case(y.code);
         if (fx != fy) return fx < fy;
         i += x.length;
         j += y.length;
@@ -230,7 +231,7 @@ void TComboBox::Initiate(Handle hDlg) {
 HResult TComboBox::HandleEvent(Msg nMsg, WParam nWParam, LParam nLParam) {
     // The field's text changed: the value follows once the combo box has completed the text.
     if (nMsg == WM_COMMAND && hWnd && static_cast<Handle>(nLParam) == pf::combo_box_edit(hWnd) &&
-        HIWORD(nWParam) == pf::edit_notify_change)
+        HIWORD(nWParam) == pf::edit_notify::change)
         pf::post_message(hWnd, UM_CHANGE, 0, 0);
     return TControl::HandleEvent(nMsg, nWParam, nLParam);
 }

@@ -2,6 +2,7 @@
 
 #include "classes/font.h"
 #include "function/resources.h"
+#include "platform/gfx/case_fold.h"
 #include "platform/gfx/utf8.h"
 #include "platform/text_controls.h"
 #include "platform/window_system.h"
@@ -21,7 +22,7 @@ bool less_folded(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const pf::gfx::DecodedChar x = pf::gfx::decode_utf8(a, i), y = pf::gfx::decode_utf8(b, j);
-        const char32_t fx = pf::fold_case(x.code), fy = pf::fold_case(y.code);
+        const char32_t fx = pf::gfx::fold_case(x.code), fy = pf::gfx::fold_case(y.code);
         if (fx != fy) return fx < fy;
         i += x.length;
         j += y.length;

@@ -29,6 +29,7 @@
 // it; otherwise the window colour and the window text colour.
 #pragma once
 
+#include "platform/edit.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -89,9 +90,6 @@ constexpr std::uint32_t close_up = 8;
 constexpr std::uint32_t sel_end_ok = 9;
 constexpr std::uint32_t sel_end_cancel = 10;
 } // namespace combo_box_notify
-
-// The edit field's change notification (sent by "EDIT" to its parent).
-constexpr std::uint32_t edit_notify_change = 0x0300;
 
 // The combo box's popup list and its field (0 when it has none or the window is no combo box).
 Handle combo_box_list(Handle combo);

@@ -114,8 +114,4 @@ std::optional<int> list_box_selection(Handle list);
 // The selected rows in order (empty when none or not a list).
 std::vector<int> list_box_selections(Handle list);
 
-// Folds a character for comparisons that ignore case (letters of Latin, Greek, Cyrillic and
-// Armenian to their small forms); any other character is itself.
-char32_t fold_case(char32_t c);
-
 } // namespace korvel::platform

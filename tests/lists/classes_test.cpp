@@ -190,7 +190,7 @@ TEST_F(ListClasses, AnEditableComboBoxTakesTextAndItemValues) {
     // Typing "gh" in the field: completed to Ghana, the value follows once completed.
     pf::set_window_text(edit, "gh");
     pf::send_message(combo->hWnd, WM_COMMAND,
-                     pf::command_wparam(pf::combo_box_edit_id, pf::edit_notify_change), edit);
+                     pf::command_wparam(pf::combo_box_edit_id, pf::edit_notify::change), edit);
     korvel_test::pump_messages();
     EXPECT_EQ(pf::window_text(edit), "ghana");
     EXPECT_EQ(country, Value("ghana"));

@@ -290,7 +290,7 @@ TEST_F(ComboBox, EditableFieldCompletesToTheFirstMatchingRow) {
     // Each change of the field's text reaches the combo box as the edit's change notification.
     auto typed = [&](const std::string& text) {
         set_window_text(edit, text);
-        send_message(h, msg::command, command_wparam(combo_box_edit_id, edit_notify_change), edit);
+        send_message(h, msg::command, command_wparam(combo_box_edit_id, edit_notify::change), edit);
     };
     auto edit_sel = [&] {
         const auto v =

@@ -548,7 +548,7 @@ LResult combo_proc(Handle h, Msg m, WParam wp, LParam lp) {
     case msg::command:
         if (!d) return 0;
         if (static_cast<Handle>(lp) == d->edit && d->edit) {
-            if (hi_word(wp) == edit_notify_change) field_changed(h, *d);
+            if (hi_word(wp) == edit_notify::change) field_changed(h, *d);
         }
         return 0;
     case msg::draw_item:

@@ -1,5 +1,6 @@
 // The list ("LISTBOX", list_box.h).
 #include "platform/list_box.h"
+#include "platform/gfx/case_fold.h"
 
 #include "platform/controls/controls_internal.h"
 #include "platform/core/core_internal.h"
@@ -18,34 +19,6 @@
 #include <vector>
 
 namespace korvel::platform {
-
-char32_t fold_case(char32_t c) {
-    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32; // Latin-1
-    if (c >= 0x100 && c <= 0x17F) {                           // Latin Extended-A
-        if (c == 0x130) return U'i';
-        if (c == 0x178) return 0xFF;
-        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-            return (c % 2 == 1) ? c + 1 : c;
-        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
-        return (c % 2 == 0) ? c + 1 : c;
-    }
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32; // Greek capitals
-    if (c == 0x386) return 0x3AC;
-    if (c >= 0x388 && c <= 0x38A) return c + 37;
-    if (c == 0x38C) return 0x3CC;
-    if (c == 0x38E || c == 0x38F) return c + 63;
-    if (c == 0x3C2) return 0x3C3;                // final sigma
-    if (c >= 0x410 && c <= 0x42F) return c + 32; // Cyrillic
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    if (c >= 0x460 && c <= 0x4FF && c != 0x482 && !(c >= 0x483 && c <= 0x489)) {
-        if (c >= 0x4C1 && c <= 0x4CE) return (c % 2 == 1) ? c + 1 : c;
-        if (c == 0x4C0) return 0x4CF;
-        return (c % 2 == 0) ? c + 1 : c;
-    }
-    if (c >= 0x531 && c <= 0x556) return c + 48; // Armenian
-    return c;
-}
 
 namespace {
 
@@ -70,7 +43,7 @@ int compare_folded(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         const gfx::DecodedChar x = gfx::decode_utf8(a, i), y = gfx::decode_utf8(b, j);
-        const char32_t fx = fold_case(x.code), fy = fold_case(y.code);
+        const char32_t fx = gfx::fold_case(x.code), fy = gfx::fold_case(y.code);
         if (fx != fy) return fx < fy ? -1 : 1;
         i += x.length;
         j += y.length;
@@ -86,7 +59,7 @@ bool starts_folded(std::string_view text, const std::u32string& prefix) {
     for (const char32_t p : prefix) {
         if (i >= text.size()) return false;
         const gfx::DecodedChar x = gfx::decode_utf8(text, i);
-        if (fold_case(x.code) != p) return false;
+        if (gfx::fold_case(x.code) != p) return false;
         i += x.length;
     }
     return true;
@@ -96,7 +69,7 @@ std::u32string folded(std::string_view text) {
     std::u32string out;
     for (std::size_t i = 0; i < text.size();) {
         const gfx::DecodedChar x = gfx::decode_utf8(text, i);
-        out.push_back(fold_case(x.code));
+        out.push_back(gfx::fold_case(x.code));
         i += x.length;
     }
     return out;
@@ -501,7 +474,7 @@ void type_ahead(Handle h, ListData& d, char32_t c) {
     const bool fresh = d.prefix.empty() || now - d.last_char > type_ahead_ms;
     d.last_char = now;
     if (fresh) d.prefix.clear();
-    d.prefix.push_back(fold_case(c));
+    d.prefix.push_back(gfx::fold_case(c));
     const int n = count_of(d);
     const int from = std::max(0, d.caret);
     auto search = [&](const std::u32string& p, int start) -> std::optional<int> {
