@@ -214,6 +214,7 @@ bool TComboBox::IsDropped() const {
 }
 
 void TComboBox::Change() {
+    lChangePending = false;
     if (bSetGet) bSetGet(Opt<Value>(GetValue()));
     if (bChange) bChange();
 }
@@ -229,10 +230,16 @@ void TComboBox::Initiate(Handle hDlg) {
 }
 
 HResult TComboBox::HandleEvent(Msg nMsg, WParam nWParam, LParam nLParam) {
-    // The field's text changed: the value follows once the combo box has completed the text.
+    // The field's text changed: the value follows once the combo box has completed the text,
+    // one change for the notices of one edit.
     if (nMsg == WM_COMMAND && hWnd && static_cast<Handle>(nLParam) == pf::combo_box_edit(hWnd) &&
-        HIWORD(nWParam) == pf::edit_notify::change)
-        pf::post_message(hWnd, UM_CHANGE, 0, 0);
+        HIWORD(nWParam) == pf::edit_notify::change) {
+        if (!lChangePending) {
+            lChangePending = true;
+            pf::post_message(hWnd, UM_CHANGE, 0, 0);
+        }
+        return TControl::HandleEvent(nMsg, nWParam, nLParam);
+    }
     return TControl::HandleEvent(nMsg, nWParam, nLParam);
 }
 

@@ -26,6 +26,7 @@ public:
     std::vector<std::string> aItems;
     bool lEditable = false;
     bool lSort = false;
+    bool lChangePending = false; // a change of the field's text is posted, not yet handled
     // "aItems", then the control's published properties.
     const std::vector<std::string>& aProperties() const override;
 

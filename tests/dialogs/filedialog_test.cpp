@@ -158,6 +158,7 @@ TEST_F(FileDialog, TheNameIsTypedInAnEditFieldOneCharacterAtATime) {
          const Handle name = dialog_item(get_active_window(), kName);
          cls = class_name_of(name);
          set_focus(name);
+         send_message(name, msg::key_down, vk::end, 0); // after the name shown
          // Characters arrive as code points: one each, whatever their length in UTF-8.
          for (char32_t c : std::u32string(U"\b\b\b\b\bé€𝄞.bmp"))
              send_message(name, msg::char_, c, 0);

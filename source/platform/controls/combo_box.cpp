@@ -62,6 +62,7 @@ struct ComboData {
     int saved = -1;            // the selection when the list dropped
     std::string typed;         // what the user typed in the field, without the completion
     bool completing = false;
+    std::string shown;         // the field's text when the combo box last handled a change
 };
 
 std::unordered_map<Handle, ComboData>& combos() {
@@ -202,6 +203,10 @@ void toggle(Handle h, ComboData& d) {
 void field_changed(Handle h, ComboData& d) {
     if (d.completing || !d.edit) return;
     const std::string text = window_text(d.edit);
+    // A second notice of the same text (the field tells of a change the combo box made or saw
+    // already) changes nothing.
+    if (text == d.shown && !d.shown.empty()) return;
+    d.shown = text;
     // A deletion leaves a beginning of what was typed before: it completes nothing.
     const bool deleted = text.size() < d.typed.size() && d.typed.compare(0, text.size(), text) == 0;
     const bool grew = !deleted && text != d.typed;
@@ -223,6 +228,7 @@ void field_changed(Handle h, ComboData& d) {
         set_window_text(d.edit, done);
         send_message(d.edit, edit_msg::set_sel, text.size(), static_cast<LParam>(done.size()));
         d.completing = false;
+        d.shown = done;
         def_window_proc(h, msg::set_text, 0, reinterpret_cast<LParam>(done.c_str()));
     }
     notify(h, combo_box_notify::edit_change);

@@ -7,6 +7,7 @@
 #include "platform/gdi.h"
 #include "platform/message_box.h"
 #include "platform/text_controls.h"
+#include "platform/gfx/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,7 +75,15 @@ struct State {
     std::string patterns;
     std::vector<Entry> entries;
     std::optional<std::string> chosen;
+    // The name the dialog put in the field, as the directory holds it: the field shows a name
+    // that is not UTF-8 with replacement characters, and OK takes the name itself back.
+    std::string shown_name;
 };
+
+void show_name(Handle dlg, State& s, const std::string& name) {
+    s.shown_name = name;
+    set_window_text(dialog_item(dlg, id::name), name);
+}
 
 State* state_of(Handle dlg) {
     return reinterpret_cast<State*>(get_window_long(dlg, dialog_long::user));
@@ -124,7 +133,7 @@ void fill(Handle dlg, State& s) {
     // The first file, else the first row (the way up or a subdirectory).
     const int selected = first_file.value_or(s.entries.empty() ? -1 : 0);
     send_message(list, list_box_msg::set_cur_sel, static_cast<WParam>(selected), 0);
-    set_window_text(dialog_item(dlg, id::name), first_file ? s.entries[*first_file].name : "");
+    show_name(dlg, s, first_file ? s.entries[*first_file].name : "");
     set_window_text(dialog_item(dlg, id::directory), s.dir.string());
 }
 
@@ -158,7 +167,8 @@ void take(Handle dlg, State& s, const Entry& e) {
 }
 
 void ok(Handle dlg, State& s) {
-    const std::string text = window_text(dialog_item(dlg, id::name));
+    std::string text = window_text(dialog_item(dlg, id::name));
+    if (!s.shown_name.empty() && text == gfx::sanitize_utf8(s.shown_name)) text = s.shown_name;
     if (text.find_first_not_of(' ') == std::string::npos) {
         if (const Entry* e = selected_entry(dlg, s)) {
             const Entry copy = *e; // the list is refilled under it
@@ -214,7 +224,7 @@ LResult file_dialog_proc(Handle dlg, Msg m, WParam wp, LParam lp) {
             end_dialog(dlg, dialog_id::cancel);
         } else if (cmd == id::entries && code == list_box_notify::sel_change) {
             const Entry* e = selected_entry(dlg, *s);
-            set_window_text(dialog_item(dlg, id::name), e && !e->directory ? e->name : "");
+            show_name(dlg, *s, e && !e->directory ? e->name : "");
         } else if (cmd == id::entries && code == list_box_notify::dbl_clk) {
             if (const Entry* e = selected_entry(dlg, *s)) {
                 const Entry copy = *e;
