@@ -1,7 +1,9 @@
 // workbench: a small application that uses the framework the way its users do. A main window
 // with a menu bar made of the standard submenus (File, Edit, Help) and a Tools menu, a message
 // bar (a blinking "Live" light, the keys, the date and the clock) and a four-page folder:
-//   Notes     a text and a button that turns it to upper case
+//   Notes     a form: the notes (several lines) and a button that turns them to upper case, a
+//             name, a country (a drop-down list), tags (a list of several selections), a
+//             "Subscribed" check box and a priority (Low / Medium / High)
 //   Scroll    a scroll bar whose position is shown beside it
 //   Picture   a scrollable, zoomable picture
 //   Languages a greeting in six scripts (Latin, Cyrillic, Greek, Japanese, Hebrew, Arabic)
@@ -11,9 +13,9 @@
 // run (the error dialog, "Error.log"). Changes to the notes or the value are asked about when the
 // window closes (Yes keeps them, No drops them, Cancel keeps the window open).
 //
-// Settings (window place and size, selected tab, hidden tabs, zoom, the kept notes and value)
-// live in workbench.ini beside the program; they are written when the window closes and read at
-// the next start.
+// Settings (window place and size, selected tab, hidden tabs, zoom, the kept notes and value, the
+// form's values in [Form]) live in workbench.ini beside the program; they are written when the
+// window closes and read at the next start. A saved layout keeps the form's values as well.
 //
 // Command line (besides --headless, --snapshot FILE, --replay FILE):
 //   --settings FILE   the settings file instead of workbench.ini beside the program
@@ -80,17 +82,25 @@ struct Workbench {
     std::shared_ptr<TIni> oIni;
     std::shared_ptr<TWindow> oWnd;
     std::shared_ptr<TFolderEx> oFolder;
-    std::shared_ptr<TSay> oNotes, oValue, oZoom;
+    std::shared_ptr<TMultiGet> oNotes;
+    std::shared_ptr<TSay> oValue, oZoom;
+    // The rest of the Notes page's form.
+    std::shared_ptr<TGet> oName;
+    std::shared_ptr<TComboBox> oCountry;
+    std::shared_ptr<TListBox> oTags;
+    std::shared_ptr<TCheckBox> oSubscribed;
+    std::shared_ptr<TRadMenu> oPriority;
     std::shared_ptr<TScrollBar> oBar;
     std::shared_ptr<TMsgBar> oMsgBar;
     std::shared_ptr<TMsgItem> oLight; // the blinking item
     std::shared_ptr<TTimer> oBlink;
     std::shared_ptr<TBitmap> oPicture;
     std::string cNotes = "Nothing pasted yet.";
+    std::string cName;
     int nValue = 0;
     int nZoom = 1;
     int nColour = 0;
-    bool lChanged = false; // notes or value changed since the start
+    bool lChanged = false; // notes, form or value changed since the start
     Counts n;
 };
 Workbench g;
@@ -108,7 +118,7 @@ void status(const std::string& cText) {
 
 void set_notes(const std::string& cText) {
     g.cNotes = cText;
-    if (g.oNotes) g.oNotes->SetText(cText);
+    if (g.oNotes) g.oNotes->Refresh(); // shows the value it reads, not taken as the user's edit
 }
 
 void set_value(int nValue) {
@@ -152,6 +162,27 @@ std::vector<int> parse_tabs(const std::string& cList) {
     return tabs;
 }
 
+// "1,3" -> {1, 3}: the numbers from 1 to nMax, anything else left out.
+std::vector<int> parse_numbers(const std::string& cList, int nMax) {
+    std::vector<int> numbers;
+    std::stringstream in(cList);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        int n = 0;
+        const char* end = part.data() + part.size();
+        if (std::from_chars(part.data(), end, n).ptr == end && n >= 1 && n <= nMax)
+            numbers.push_back(n);
+    }
+    return numbers;
+}
+
+std::string join_numbers(const std::vector<int>& aNumbers) {
+    std::string out;
+    for (int n : aNumbers)
+        out += (out.empty() ? "" : ",") + std::to_string(n);
+    return out;
+}
+
 // An INI entry holds one line: the notes keep their line breaks as "\n" (and "\" as "\\").
 std::string escape_lines(const std::string& cText) {
     std::string out;
@@ -182,6 +213,67 @@ std::string unescape_lines(const std::string& cText) {
     return out;
 }
 
+// The form's values besides the notes, as entries of the [Form] section: the name, the country
+// (its place in the list, 0 for none), the tags (their places, comma-separated), subscribed (1
+// or 0) and the priority (1 Low, 2 Medium, 3 High).
+using FormValues = std::map<std::string, std::string>;
+
+const char* const kCountries[] = {"France", "Germany", "Italy", "Japan", "Spain"};
+const char* const kTags[] = {"Work", "Family", "Travel", "Music", "Sport"};
+
+FormValues form_values() {
+    FormValues v;
+    v["Name"] = g.cName;
+    v["Country"] = std::to_string(g.oCountry ? g.oCountry->GetPos() : 0);
+    v["Tags"] = g.oTags ? join_numbers(g.oTags->aSelections()) : std::string();
+    v["Subscribed"] = g.oSubscribed && g.oSubscribed->GetCheck() ? "1" : "0";
+    v["Priority"] = std::to_string(g.oPriority ? g.oPriority->GetOption() : 0);
+    return v;
+}
+
+int number_in(const FormValues& v, const std::string& cKey, int nMax) {
+    const auto it = v.find(cKey);
+    if (it == v.end()) return 0;
+    int n = 0;
+    const char* end = it->second.data() + it->second.size();
+    if (std::from_chars(it->second.data(), end, n).ptr != end || n < 0 || n > nMax) return 0;
+    return n;
+}
+
+// Shows the values given; a value missing or out of range leaves its field empty.
+void set_form(const FormValues& v) {
+    const auto name = v.find("Name");
+    g.cName = name == v.end() ? std::string() : name->second;
+    if (g.oName) g.oName->Refresh();
+    if (g.oCountry) g.oCountry->Select(number_in(v, "Country", static_cast<int>(std::size(kCountries))));
+    if (g.oTags) {
+        const auto tags = v.find("Tags");
+        g.oTags->SetSelections(tags == v.end() ? std::vector<int>{}
+                                               : parse_numbers(tags->second, static_cast<int>(std::size(kTags))));
+    }
+    if (g.oSubscribed) g.oSubscribed->SetCheck(number_in(v, "Subscribed", 1) == 1);
+    if (g.oPriority) g.oPriority->SetOption(number_in(v, "Priority", 3));
+}
+
+// The form's values as one text ("Name=...\nCountry=2\n..."), the name's line breaks escaped:
+// what a layout file keeps in the window's Cargo.
+std::string form_text(const FormValues& v) {
+    std::string out;
+    for (const auto& [key, value] : v)
+        out += key + "=" + escape_lines(value) + "\n";
+    return out;
+}
+
+FormValues form_from_text(const std::string& cText) {
+    FormValues v;
+    std::stringstream in(cText);
+    std::string line;
+    while (std::getline(in, line))
+        if (const std::size_t at = line.find('='); at != std::string::npos)
+            v[line.substr(0, at)] = unescape_lines(line.substr(at + 1));
+    return v;
+}
+
 // Places the window, the folder and the document as the settings file says.
 void restore_settings() {
     TIni& ini = *g.oIni;
@@ -196,6 +288,11 @@ void restore_settings() {
     set_zoom(static_cast<int>(ini.Get("Picture", "Zoom", 1).AsInt()));
     set_notes(unescape_lines(ini.Get("Document", "Notes", g.cNotes).AsText()));
     set_value(static_cast<int>(ini.Get("Document", "Value", 0).AsInt()));
+    FormValues form;
+    for (const auto& [key, value] : form_values())
+        form[key] = ini.Get("Form", key, std::string()).AsText();
+    form["Name"] = unescape_lines(form["Name"]);
+    set_form(form);
     for (int n : parse_tabs(ini.Get("Folder", "Hidden", std::string()).AsText()))
         g.oFolder->HideTab(n); // the folder keeps its last visible tab
     const int nTab = static_cast<int>(ini.Get("Folder", "Tab", kTabNotes).AsInt());
@@ -221,6 +318,8 @@ void write_settings(bool lDocument) {
     if (lDocument) {
         ini.Set("Document", "Notes", escape_lines(g.cNotes));
         ini.Set("Document", "Value", g.nValue);
+        for (const auto& [key, value] : form_values())
+            ini.Set("Form", key, key == "Name" ? escape_lines(value) : value);
     }
 }
 
@@ -299,6 +398,7 @@ Value Paste(TWindow&) {
 }
 
 void SaveLayout() {
+    g.oWnd->Cargo = Value(form_text(form_values())); // the form's values go with the window
     if (g.oWnd->SaveFile(g.cLayoutFile)) {
         ++g.n.saved;
         status("Layout saved.");
@@ -367,6 +467,12 @@ void OpenLayout() {
         for (const AccItem& k : aKeys)
             if (menu->GetMenuItem(k.nId)) menu->oAccTable->Add(k.nVirtKey, k.nVKState, k.nId);
         menu->oAccTable->Activate();
+    }
+    // The form's values the layout kept (a layout without them leaves the form as it is).
+    if (g.oWnd->Cargo.IsText()) {
+        const FormValues before_form = form_values();
+        set_form(form_from_text(g.oWnd->Cargo.AsText()));
+        if (form_values() != before_form) changed();
     }
     ++g.n.opened;
     g.oWnd->Refresh();
@@ -530,25 +636,44 @@ std::shared_ptr<TMenu> TabsPopup(TFolderEx& oFolder, int) {
     return oMenu;
 }
 
-void BuildPages() {
-    std::shared_ptr<TWindow> notes = g.oFolder->aDialogs[kTabNotes - 1];
-    std::shared_ptr<TWindow> scroll = g.oFolder->aDialogs[kTabScroll - 1];
-    std::shared_ptr<TWindow> picture = g.oFolder->aDialogs[kTabPicture - 1];
-    std::shared_ptr<TWindow> languages = g.oFolder->aDialogs[kTabLanguages - 1];
+// The colours of the form's labels and buttons: those of the folder's pages.
+const Color kInk = NRGB(0, 0, 0), kPaper = NRGB(255, 255, 255);
 
-    g.oNotes = std::make_shared<TSay>();
-    g.oNotes->New({.nRow = 16,
-                   .nCol = 16,
-                   .bText = [] { return g.cNotes; },
-                   .oWnd = notes,
-                   .lBorder = true,
-                   .lPixels = true,
+// A label whose "&" letter takes the focus to the field created after it.
+void Label(const std::shared_ptr<TWindow>& oPage, int nRow, int nCol, int nWidth,
+           const std::string& cText) {
+    auto say = std::make_shared<TSay>();
+    say->New({.nRow = nRow,
+              .nCol = nCol,
+              .bText = [cText] { return cText; },
+              .oWnd = oPage,
+              .lPixels = true,
+              .nClrText = kInk,
+              .nClrBack = kPaper,
+              .nWidth = nWidth,
+              .nHeight = 20});
+}
+
+// The Notes page: the notes and their button, then the rest of the form. The Tab key goes
+// through the fields in this order; any change of a field is a change of the document.
+void BuildForm(const std::shared_ptr<TWindow>& oPage) {
+    g.oNotes = std::make_shared<TMultiGet>();
+    g.oNotes->New({.nTop = 16,
+                   .nLeft = 16,
+                   .oWnd = oPage,
                    .nWidth = 420,
                    .nHeight = 60,
-                   .lUpdate = true});
+                   .lVScroll = true,
+                   .lBorder = true,
+                   .lReadOnly = false,
+                   .bSetGet = [](Opt<Value> v) {
+                       if (v) g.cNotes = v->AsText();
+                       return Value(g.cNotes);
+                   },
+                   .bChange = [] { changed(); }});
     auto upper = std::make_shared<TButton>();
     upper->New(
-        92, 16, "&Upper case", notes,
+        92, 16, "&Upper case", oPage,
         [](TButton&) {
             std::string text = g.cNotes;
             for (char& c : text)
@@ -557,6 +682,83 @@ void BuildPages() {
             changed();
         },
         120, 28, std::nullopt, nullptr, false, true);
+
+    Label(oPage, 96, 152, 44, "N&ame:");
+    g.oName = std::make_shared<TGet>();
+    g.oName->New({.nRow = 94,
+                  .nCol = 196,
+                  .bSetGet = [](Opt<Value> v) {
+                      if (v) g.cName = v->AsText();
+                      return Value(g.cName);
+                  },
+                  .oWnd = oPage,
+                  .nWidth = 240,
+                  .nHeight = 22,
+                  .lPixel = true,
+                  .bChange = [] { changed(); }});
+
+    Label(oPage, 134, 16, 60, "&Country:");
+    ValueList countries;
+    for (const char* c : kCountries)
+        countries.emplace_back(std::string(c));
+    g.oCountry = std::make_shared<TComboBox>();
+    g.oCountry->New({.nRow = 132,
+                     .nCol = 80,
+                     .aItems = countries,
+                     .nWidth = 150,
+                     .nHeight = 120,
+                     .oWnd = oPage,
+                     .bChange = [] { changed(); },
+                     .lPixel = true});
+
+    Label(oPage, 134, 250, 40, "Ta&gs:");
+    ValueList tags;
+    for (const char* t : kTags)
+        tags.emplace_back(std::string(t));
+    g.oTags = std::make_shared<TListBox>();
+    g.oTags->New({.nRow = 132,
+                  .nCol = 296,
+                  .aItems = tags,
+                  .nWidth = 140,
+                  .nHeight = 96,
+                  .oWnd = oPage,
+                  .bChange = [] { changed(); },
+                  .lPixel = true,
+                  .lMultiple = true});
+
+    g.oSubscribed = std::make_shared<TCheckBox>();
+    g.oSubscribed->New({.nRow = 168,
+                        .nCol = 16,
+                        .cCaption = "Su&bscribed",
+                        .oWnd = oPage,
+                        .nWidth = 120,
+                        .nHeight = 20,
+                        .bChange = [] { changed(); },
+                        .nClrFore = kInk,
+                        .nClrBack = kPaper,
+                        .lPixel = true});
+
+    Label(oPage, 196, 16, 60, "Priority:");
+    g.oPriority = std::make_shared<TRadMenu>();
+    g.oPriority->New({.nRow = 196,
+                      .nCol = 80,
+                      .aPrompts = {"Lo&w", "&Medium", "H&igh"},
+                      .oWnd = oPage,
+                      .bChange = [] { changed(); },
+                      .nClrFore = kInk,
+                      .nClrBack = kPaper,
+                      .nWidth = 100,
+                      .nHeight = 18,
+                      .lPixel = true});
+}
+
+void BuildPages() {
+    std::shared_ptr<TWindow> notes = g.oFolder->aDialogs[kTabNotes - 1];
+    std::shared_ptr<TWindow> scroll = g.oFolder->aDialogs[kTabScroll - 1];
+    std::shared_ptr<TWindow> picture = g.oFolder->aDialogs[kTabPicture - 1];
+    std::shared_ptr<TWindow> languages = g.oFolder->aDialogs[kTabLanguages - 1];
+
+    BuildForm(notes);
 
     g.oBar = std::make_shared<TScrollBar>();
     g.oBar->New(20, 16, 0, 100, 10, false, scroll, 300, 17, {}, {}, {}, {}, {}, true);

@@ -2,7 +2,10 @@
 
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
+#include "platform/combo_box.h"
+#include "platform/dialog.h"
 #include "platform/gfx/utf8.h"
+#include "platform/list_box.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -11,6 +14,7 @@
 #include "winapi/replay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -96,6 +100,35 @@ bool KvSnapshotScreen(const std::string& cFile) {
 }
 
 namespace {
+std::string join_rows(const std::vector<int>& aRows) {
+    std::string out;
+    for (int n : aRows)
+        out += (out.empty() ? "" : ",") + std::to_string(n);
+    return out;
+}
+
+// The value a control holds besides its text: " checked=N" for a check box or radio button,
+// " selected=ROWS" (0-based, comma-separated, empty when none) for a list or a combo box.
+std::string control_value(Handle h) {
+    std::string cls = pf::class_name_of(h);
+    std::transform(cls.begin(), cls.end(), cls.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    if (cls == "BUTTON") {
+        const auto type =
+            static_cast<std::uint32_t>(pf::get_window_long(h, GWL_STYLE)) & pf::button_style::type_mask;
+        if (type == pf::button_style::push_button || type == pf::button_style::def_push_button ||
+            type == pf::button_style::group_box || type == pf::button_style::owner_draw)
+            return {};
+        return " checked=" + std::to_string(pf::send_message(h, pf::button_msg::get_check, 0, 0));
+    }
+    if (cls == "LISTBOX") return " selected=" + join_rows(pf::list_box_selections(h));
+    if (cls == "COMBOBOX") {
+        const auto n = pf::send_message(h, pf::combo_box_msg::get_cur_sel, 0, 0);
+        return " selected=" + (n < 0 ? std::string() : std::to_string(n));
+    }
+    return {};
+}
+
 void dump(Handle h, int depth, std::string& out) {
     const pf::Rect r = pf::window_rect(h);
     char line[160];
@@ -105,7 +138,9 @@ void dump(Handle h, int depth, std::string& out) {
                   r.left, r.top, r.right, r.bottom);
     out.append(static_cast<std::size_t>(depth) * 2, ' ');
     out += line;
-    out += " text=\"" + pf::window_text(h) + "\"\n";
+    out += " text=\"" + pf::window_text(h) + "\"";
+    out += control_value(h);
+    out += '\n';
     // Children in creation order.
     std::vector<Handle> kids = pf::child_windows(h);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it)
