@@ -245,11 +245,13 @@ void set_form(const FormValues& v) {
     const auto name = v.find("Name");
     g.cName = name == v.end() ? std::string() : name->second;
     if (g.oName) g.oName->Refresh();
-    if (g.oCountry) g.oCountry->Select(number_in(v, "Country", static_cast<int>(std::size(kCountries))));
+    if (g.oCountry)
+        g.oCountry->Select(number_in(v, "Country", static_cast<int>(std::size(kCountries))));
     if (g.oTags) {
         const auto tags = v.find("Tags");
-        g.oTags->SetSelections(tags == v.end() ? std::vector<int>{}
-                                               : parse_numbers(tags->second, static_cast<int>(std::size(kTags))));
+        g.oTags->SetSelections(
+            tags == v.end() ? std::vector<int>{}
+                            : parse_numbers(tags->second, static_cast<int>(std::size(kTags))));
     }
     if (g.oSubscribed) g.oSubscribed->SetCheck(number_in(v, "Subscribed", 1) == 1);
     if (g.oPriority) g.oPriority->SetOption(number_in(v, "Priority", 3));
@@ -666,10 +668,11 @@ void BuildForm(const std::shared_ptr<TWindow>& oPage) {
                    .lVScroll = true,
                    .lBorder = true,
                    .lReadOnly = false,
-                   .bSetGet = [](Opt<Value> v) {
-                       if (v) g.cNotes = v->AsText();
-                       return Value(g.cNotes);
-                   },
+                   .bSetGet =
+                       [](Opt<Value> v) {
+                           if (v) g.cNotes = v->AsText();
+                           return Value(g.cNotes);
+                       },
                    .bChange = [] { changed(); }});
     auto upper = std::make_shared<TButton>();
     upper->New(
@@ -687,10 +690,11 @@ void BuildForm(const std::shared_ptr<TWindow>& oPage) {
     g.oName = std::make_shared<TGet>();
     g.oName->New({.nRow = 94,
                   .nCol = 196,
-                  .bSetGet = [](Opt<Value> v) {
-                      if (v) g.cName = v->AsText();
-                      return Value(g.cName);
-                  },
+                  .bSetGet =
+                      [](Opt<Value> v) {
+                          if (v) g.cName = v->AsText();
+                          return Value(g.cName);
+                      },
                   .oWnd = oPage,
                   .nWidth = 240,
                   .nHeight = 22,

@@ -1,9 +1,9 @@
 #include "winapi/automation.h"
 
-#include "platform/gfx/png_file.h"
-#include "platform/gfx/surface.h"
 #include "platform/combo_box.h"
 #include "platform/dialog.h"
+#include "platform/gfx/png_file.h"
+#include "platform/gfx/surface.h"
 #include "platform/gfx/utf8.h"
 #include "platform/list_box.h"
 #include "platform/session.h"
@@ -114,8 +114,8 @@ std::string control_value(Handle h) {
     std::transform(cls.begin(), cls.end(), cls.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     if (cls == "BUTTON") {
-        const auto type =
-            static_cast<std::uint32_t>(pf::get_window_long(h, GWL_STYLE)) & pf::button_style::type_mask;
+        const auto type = static_cast<std::uint32_t>(pf::get_window_long(h, GWL_STYLE)) &
+                          pf::button_style::type_mask;
         if (type == pf::button_style::push_button || type == pf::button_style::def_push_button ||
             type == pf::button_style::group_box || type == pf::button_style::owner_draw)
             return {};
