@@ -276,6 +276,14 @@ FormValues form_from_text(const std::string& cText) {
     return v;
 }
 
+// The field's line breaks ("\r\n") as the notes keep them ("\n").
+std::string plain_lines(const std::string& cText) {
+    std::string out;
+    for (std::size_t i = 0; i < cText.size(); ++i)
+        if (cText[i] != '\r' || i + 1 >= cText.size() || cText[i + 1] != '\n') out += cText[i];
+    return out;
+}
+
 // Places the window, the folder and the document as the settings file says.
 void restore_settings() {
     TIni& ini = *g.oIni;
@@ -670,7 +678,7 @@ void BuildForm(const std::shared_ptr<TWindow>& oPage) {
                    .lReadOnly = false,
                    .bSetGet =
                        [](Opt<Value> v) {
-                           if (v) g.cNotes = v->AsText();
+                           if (v) g.cNotes = plain_lines(v->AsText());
                            return Value(g.cNotes);
                        },
                    .bChange = [] { changed(); }});
@@ -686,17 +694,17 @@ void BuildForm(const std::shared_ptr<TWindow>& oPage) {
         },
         120, 28, std::nullopt, nullptr, false, true);
 
-    Label(oPage, 96, 152, 44, "N&ame:");
+    Label(oPage, 96, 146, 72, "&Your name:");
     g.oName = std::make_shared<TGet>();
     g.oName->New({.nRow = 94,
-                  .nCol = 196,
+                  .nCol = 222,
                   .bSetGet =
                       [](Opt<Value> v) {
                           if (v) g.cName = v->AsText();
                           return Value(g.cName);
                       },
                   .oWnd = oPage,
-                  .nWidth = 240,
+                  .nWidth = 214,
                   .nHeight = 22,
                   .lPixel = true,
                   .bChange = [] { changed(); }});
@@ -881,7 +889,11 @@ void MAIN(const KvRunOptions& o) {
         g.oWnd->Move((*move)[0], (*move)[1], (*move)[2], (*move)[3]);
     g.lChanged = false;
 
-    g.oWnd->Activate(std::nullopt, {}, {}, {}, g.oWnd->bResized);
+    // The keyboard starts in the form when the Notes page is shown.
+    g.oWnd->bInit = [](TWindow&) {
+        if (selected_tab() == kTabNotes && g.oNotes) g.oNotes->SetFocus();
+    };
+    g.oWnd->Activate(std::nullopt, {}, {}, {}, g.oWnd->bResized, {}, {}, g.oWnd->bInit);
     if (g.oBlink) g.oBlink->End();
 }
 

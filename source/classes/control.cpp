@@ -578,7 +578,13 @@ HResult TControl::SysCommandKey(int nType, int nLo, int) {
     auto reach = [&](const std::shared_ptr<TWindow>& c, bool lRespectCancel) {
         if (!lRespectCancel || !c->lCancel) c->SetFocus();
         SYSREFRESH();
-        if (pf::get_focus() != hWnd) pf::post_message(c->hWnd, UM_CLICK, 0, 0);
+        if (pf::get_focus() == hWnd) return;
+        // A check box or radio button is clicked as the user clicks it: its state changes first,
+        // then its notice tells the control.
+        if (c->IsKindOf("TCHECKBOX") || c->IsKindOf("TRADIO"))
+            pf::post_message(c->hWnd, pf::button_msg::click, 0, 0);
+        else
+            pf::post_message(c->hWnd, UM_CLICK, 0, 0);
     };
     // (2) A sibling on the page. A window there that carries the hot key but is no control of
     // the page ends the search without an answer: the key is that window's.

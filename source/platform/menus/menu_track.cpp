@@ -673,8 +673,10 @@ void run_loop(Tracker& t) {
         switch (m.message) {
         case msg::key_down:
         case msg::sys_key_down:
-            translate_message(m);
             key_down(t, static_cast<int>(m.wparam & 0xFF));
+            // The key's character is for the menu only while it stays open: the Enter or Esc
+            // that closed it types nothing into the window that gets the focus back.
+            if (!t.done) translate_message(m);
             continue;
         case msg::char_:
         case msg::sys_char:
