@@ -6,6 +6,7 @@
 #include "winapi/app.h"
 #include "winapi/automation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -188,6 +189,19 @@ Handle main_window() {
 
 bool Player::run(const KvReplayStep& step, std::string* error) {
     using K = KvReplayStep::Kind;
+    // A pointer command's modifiers are held down around it.
+    const bool held = is_pointer(step.kind) && !step.aKeys.empty();
+    if (held)
+        for (int vk : step.aKeys)
+            KvKey(vk, true);
+    struct Release {
+        const std::vector<int>* keys;
+        ~Release() {
+            if (keys)
+                for (auto it = keys->rbegin(); it != keys->rend(); ++it)
+                    KvKey(*it, false);
+        }
+    } release{held ? &step.aKeys : nullptr};
     switch (step.kind) {
     case K::Move:
         KvPointerMove(step.nX, step.nY);
@@ -428,7 +442,17 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
         const std::string cmd(w[0]);
         using K = KvReplayStep::Kind;
         if (is_pointer(step.kind)) {
-            if (w.size() != 3) return fail("'" + cmd + "' takes X and Y");
+            if (w.size() != 3 && w.size() != 4)
+                return fail("'" + cmd + "' takes X and Y (and the modifiers held)");
+            if (w.size() == 4) {
+                // The modifiers held down meanwhile: "click X Y Ctrl", "Ctrl+Shift".
+                std::optional<std::vector<int>> keys = KvKeyCodes(w[3]);
+                if (!keys || std::any_of(keys->begin(), keys->end(), [](int k) {
+                        return k != kShift && k != kControl && k != kAlt;
+                    }))
+                    return fail("'" + cmd + "' takes only modifiers after X and Y");
+                step.aKeys = std::move(*keys);
+            }
             std::optional<long long> x = number(w[1]), y = number(w[2]);
             if (!x || !y || *x < -100000 || *x > 100000 || *y < -100000 || *y > 100000)
                 return fail("'" + cmd + "' takes X and Y as whole numbers");

@@ -7,7 +7,8 @@
 //   # a comment; blank lines are ignored
 //   move X Y        the pointer to screen pixel (X, Y)
 //   ldown X Y       left button down at (X, Y); lup X Y releases it
-//   click X Y       left button down and up at (X, Y)
+//   click X Y       left button down and up at (X, Y); after X and Y of any pointer command,
+//                   modifiers held down meanwhile: click X Y Ctrl, click X Y Ctrl+Shift
 //   rdown X Y       right button; rup X Y; rclick X Y
 //   key NAME        a key pressed and released: Escape, Return, Tab, Space, BackSpace, Delete,
 //                   Insert, Home, End, PageUp, PageDown, Left, Up, Right, Down, F1..F12, a letter

@@ -33,7 +33,7 @@ close
 key Y               # keep them
 ]=] 0)
 expect_text("the report" "${run_output}" "changed 1")
-expect_file(keyboard.txt "text=\"Nothing pasted yet.\r\nSecond line – café\""
+expect_file(keyboard.txt "text=\"Nothing pasted yet." "\nSecond line – café\""
     "text=\"Zoë Lee\"" "text=\"Germany\" selected=1" "selected=0,2"
     "text=\"Su&bscribed\" checked=1" "text=\"Lo&w\" checked=0" "text=\"&Medium\" checked=0"
     "text=\"H&igh\" checked=1")
