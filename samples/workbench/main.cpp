@@ -11,7 +11,8 @@
 // layout / Open layout write the window (its menu, brush and font) to a property file and read it
 // back; Help > About shows the about box; Tools > Fail runs an action that fails on its first
 // run (the error dialog, "Error.log"). Changes to the notes or the value are asked about when the
-// window closes (Yes keeps them, No drops them, Cancel keeps the window open).
+// window closes (Yes keeps them, No drops them, Cancel keeps the window open); so are changes
+// of the form.
 //
 // Settings (window place and size, selected tab, hidden tabs, zoom, the kept notes and value, the
 // form's values in [Form]) live in workbench.ini beside the program; they are written when the
@@ -515,7 +516,7 @@ void About() {
 bool CloseAsked(TWindow& w) {
     bool lKeep = false;
     if (g.lChanged) {
-        const int nAnswer = MESSAGEBOX(w.hWnd, "The notes or the value have changed. Keep them?",
+        const int nAnswer = MESSAGEBOX(w.hWnd, "The form or the value have changed. Keep them?",
                                        "Korvel - Workbench", kStyleYesNoCancel);
         if (nAnswer != kIdYes && nAnswer != kIdNo) return false;
         lKeep = nAnswer == kIdYes;

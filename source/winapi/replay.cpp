@@ -443,7 +443,7 @@ std::optional<std::vector<KvReplayStep>> KvParseReplay(std::string_view cText,
         using K = KvReplayStep::Kind;
         if (is_pointer(step.kind)) {
             if (w.size() != 3 && w.size() != 4)
-                return fail("'" + cmd + "' takes X and Y (and the modifiers held)");
+                return fail("'" + cmd + "' takes X and Y");
             if (w.size() == 4) {
                 // The modifiers held down meanwhile: "click X Y Ctrl", "Ctrl+Shift".
                 std::optional<std::vector<int>> keys = KvKeyCodes(w[3]);

@@ -19,7 +19,8 @@
 //   wait MS         lets MS milliseconds pass (the headless clock moves; on a display the program
 //                   runs on meanwhile, handling its input)
 //   snapshot FILE   the whole screen as a PNG file
-//   dump FILE       the window tree as text
+//   dump FILE       the window tree as text (with the values of check boxes, radio buttons,
+//                   lists and combo boxes)
 //   close           a close request to the program's main window
 //
 // Two clicks at the same place within the double-click time make a double click; put a wait

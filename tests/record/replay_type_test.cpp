@@ -1,5 +1,6 @@
 // The replay script's `type` command: the rest of its line, UTF-8, typed as characters into the
-// window that has the focus, one key press and one character message per character.
+// window that has the focus, one key press and one character message per character; and the
+// modifiers a pointer command holds.
 #include "classes/window.h"
 #include "platform/gfx/utf8.h"
 #include "support/headless.h"
@@ -54,6 +55,35 @@ TEST(ReplayType, TakesTheRestOfTheLineAsTextAndRefusesWhatIsNotUtf8) {
         ASSERT_EQ(steps->size(), 1u);
         EXPECT_EQ(steps->front().kind, KvReplayStep::Kind::Type);
         EXPECT_EQ(steps->front().cTyped, c.typed);
+    }
+}
+
+// A pointer command may end with the modifiers held down while it runs (a Ctrl+click).
+TEST(ReplayPointer, TakesTheModifiersHeldAfterXAndY) {
+    const struct {
+        const char* script;
+        std::vector<int> keys;
+        const char* message; // the error, or nullptr
+    } cases[] = {
+        {"click 1 2\n", {}, nullptr},
+        {"click 1 2 Ctrl\n", {0x11}, nullptr},
+        {"ldown 1 2 Ctrl+Shift\n", {0x11, 0x10}, nullptr},
+        {"click 1 2 A\n", {}, "line 1: 'click' takes only modifiers after X and Y"},
+        {"click 1 2 Ctrl+A\n", {}, "line 1: 'click' takes only modifiers after X and Y"},
+        {"click 1 2 Ctrl 3\n", {}, "line 1: 'click' takes X and Y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        KvReplayError error;
+        const auto steps = KvParseReplay(c.script, &error);
+        if (c.message) {
+            EXPECT_FALSE(steps);
+            EXPECT_EQ(error.cMessage, c.message);
+            continue;
+        }
+        ASSERT_TRUE(steps) << error.cMessage;
+        ASSERT_EQ(steps->size(), 1u);
+        EXPECT_EQ(steps->front().aKeys, c.keys);
     }
 }
 

@@ -2,7 +2,8 @@
 # xclip offers two lines ending in "42": the Notes page takes them as its notes, the Scroll page
 # takes the number as its value and copies "Value: 42" back, and xclip reads that from the
 # workbench while it still runs; then the Picture page's picture goes out as
-# a BMP image, and a 2 x 2 BMP image offered by xclip comes in and goes out again unchanged.
+# a BMP image, and a 2 x 2 BMP image offered by xclip comes in and goes out again unchanged;
+# a name typed into the form's name field is kept.
 # Skipped without Xvfb, except in CI.
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
@@ -58,6 +59,10 @@ wait 200
 key Ctrl+V          # the 2 x 2 image xclip offers by now
 key Ctrl+C          # and back out
 dump again.txt
+click 80 98         # the Notes tab
+key Alt+Y           # the name field, by its label's hot key
+type Zoë Lee
+dump name.txt
 wait 200
 wait 200
 wait 200
@@ -124,5 +129,8 @@ expect_bmp("${WORKDIR}/again.bmp" 2 2 "0,0,ff00ff" "1,0,00ffff" "0,1,ffffff" "1,
 # The two lines were kept in the settings (one INI line) and come back at the next start.
 expect_setting(Document Notes "Notes\\nof 42")
 expect_setting(Document Value 42)
+# The name typed on X11 (an accented letter among them) landed in the field and was kept.
+expect_file(name.txt "text=\"Zoë Lee\"")
+expect_setting(Form Name "Zoë Lee")
 run_workbench(restored "dump restored.txt\n" 0)
 expect_file(restored.txt "text=\"Notes\nof 42\"" "text=\"Value: 42\"")
