@@ -79,7 +79,8 @@ protected:
         std::istringstream in(read_file(dir / file));
         std::string s;
         static const std::regex re(
-            R"(^( *)(\S+) id=(-?\d+) visible=\d rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) text="(.*)\"$)");
+            R"(^( *)(\S+) id=(-?\d+) visible=\d rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) text="(.*)\")"
+            R"(( checked=\d| selected=[\d,]*)?$)"); // a button's or list's value may follow
         while (std::getline(in, s)) {
             std::smatch m;
             if (!std::regex_match(s, m, re)) continue;
