@@ -19,15 +19,7 @@ namespace {
 
 // Texts compared as the list compares them: character by character, without regard to case.
 bool less_folded(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const pf::gfx::DecodedChar x = pf::gfx::decode_utf8(a, i), y = pf::gfx::decode_utf8(b, j);
-        const char32_t fx = pf::gfx::fold_case(x.code), fy = pf::gfx::fold_case(y.code);
-        if (fx != fy) return fx < fy;
-        i += x.length;
-        j += y.length;
-    }
-    return i == a.size() && j < b.size();
+    return pf::gfx::compare_folded(a, b) < 0;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 namespace {
 
+using korvel::platform::gfx::compare_folded;
 using korvel::platform::gfx::fold_case;
 using korvel::platform::gfx::has_hot_key;
 using korvel::platform::gfx::hot_key_of;
@@ -91,6 +92,27 @@ TEST(CaseFold, TheHotKeyIsTheCharacterAfterTheFirstSingleAmpersand) {
     EXPECT_FALSE(has_hot_key("A && B", U'&'));
     EXPECT_FALSE(has_hot_key("A && B", U'b'));
     EXPECT_FALSE(has_hot_key("&Ärger", U'a'));
+}
+
+// Texts sort by their folded characters, a text before every longer one it begins.
+TEST(CaseFold, TextsCompareCharacterByCharacterIgnoringCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"apple", "APPLE", 0},    {"Ärger", "ärger", 0}, {"Жанр", "жанр", 0},
+        {"ab", "abc", -1},        {"abc", "AB", 1},      {"", "", 0},
+        {"", "a", -1},            {"b", "A", 1},         {"Zebra", "ärger", -1},
+        {"ΣΟΦΙΑ", "σοφια", 0},
+    };
+    for (const Case& c : cases) {
+        const int got = compare_folded(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " / " << c.b;
+        const int back = compare_folded(c.b, c.a);
+        EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
+    }
 }
 
 } // namespace

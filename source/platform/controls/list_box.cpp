@@ -38,21 +38,6 @@ Handle usable_font(Handle font) {
     return font && object_type(font) == GdiType::Font ? font : stock_object(stock::system_font);
 }
 
-// Compares texts without regard to case, character by character; <0, 0, >0.
-int compare_folded(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        const gfx::DecodedChar x = gfx::decode_utf8(a, i), y = gfx::decode_utf8(b, j);
-        const char32_t fx = gfx::fold_case(x.code), fy = gfx::fold_case(y.code);
-        if (fx != fy) return fx < fy ? -1 : 1;
-        i += x.length;
-        j += y.length;
-    }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
-    return 0;
-}
-
 // True when `text` starts with `prefix` (folded code points).
 bool starts_folded(std::string_view text, const std::u32string& prefix) {
     std::size_t i = 0;
@@ -504,7 +489,7 @@ std::optional<int> find_row(const ListData& d, WParam start, const char* text, b
     for (int step = 0; step < n; ++step) {
         const int i = (begin + step) % n;
         const std::string& t = d.rows[static_cast<std::size_t>(i)].text;
-        if (exact ? compare_folded(t, text) == 0 : starts_folded(t, p)) return i;
+        if (exact ? gfx::compare_folded(t, text) == 0 : starts_folded(t, p)) return i;
     }
     return std::nullopt;
 }
@@ -516,7 +501,7 @@ int insertion_point(Handle h, const ListData& d, std::string_view text) {
     int lo = 0, hi = count_of(d);
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (compare_folded(text, d.rows[static_cast<std::size_t>(mid)].text) < 0)
+        if (gfx::compare_folded(text, d.rows[static_cast<std::size_t>(mid)].text) < 0)
             hi = mid;
         else
             lo = mid + 1;

@@ -61,4 +61,18 @@ bool has_hot_key(std::string_view text, char32_t c) {
     return k && same_folded(*k, c);
 }
 
+int compare_folded(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const DecodedChar x = decode_utf8(a, i), y = decode_utf8(b, j);
+        const char32_t fx = fold_case(x.code), fy = fold_case(y.code);
+        if (fx != fy) return fx < fy ? -1 : 1;
+        i += x.length;
+        j += y.length;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
 } // namespace korvel::platform::gfx

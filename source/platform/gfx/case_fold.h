@@ -17,6 +17,10 @@ inline bool same_folded(char32_t a, char32_t b) {
     return a == b || fold_case(a) == fold_case(b);
 }
 
+// Compares two UTF-8 texts character by character without regard to case: below 0 when `a`
+// sorts first, 0 when they are the same but for case, above 0 when `b` sorts first.
+int compare_folded(std::string_view a, std::string_view b);
+
 // The hot key of a UTF-8 text: the character after its first single "&" ("&&" stands for a
 // literal ampersand and is skipped). Nothing when the text has none, or when the "&" ends the
 // text or comes before a tab or a control character.
