@@ -1,5 +1,7 @@
 #include "classes/combobox.h"
 
+#include "classes/list_items.h"
+
 #include "classes/font.h"
 #include "function/resources.h"
 #include "platform/combo_box.h"
@@ -16,14 +18,6 @@
 namespace korvel {
 
 namespace pf = platform;
-
-namespace {
-
-bool less_folded(const std::string& a, const std::string& b) {
-    return pf::gfx::compare_folded(a, b) < 0;
-}
-
-} // namespace
 
 TComboBox& TComboBox::New(NewArgs a, KvCallLine nCalledFrom) {
     KvScope scope("TComboBox:New", nCalledFrom);
@@ -111,29 +105,14 @@ void TComboBox::FromSetGet() {
 }
 
 void TComboBox::Add(const Value& xItem) {
-    ValueList values = aValues();
-    const std::string text = CVALTOCHAR(xItem);
-    std::size_t at = aItems.size();
-    if (lSort)
-        at = static_cast<std::size_t>(
-            std::upper_bound(aItems.begin(), aItems.end(), text, less_folded) - aItems.begin());
-    aItems.insert(aItems.begin() + static_cast<std::ptrdiff_t>(at), text);
-    values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), xItem);
-    aValues_ = std::move(values);
+    const std::size_t at = list_items::add_value(aItems, aValues_, xItem, lSort);
     if (hWnd)
         pf::send_message(hWnd, pf::combo_box_msg::insert_string, at,
-                         reinterpret_cast<LParam>(text.c_str()));
+                         reinterpret_cast<LParam>(aItems[at].c_str()));
 }
 
 void TComboBox::SetItems(ValueList aNewItems) {
-    if (lSort)
-        std::stable_sort(aNewItems.begin(), aNewItems.end(), [](const Value& a, const Value& b) {
-            return less_folded(CVALTOCHAR(a), CVALTOCHAR(b));
-        });
-    aItems.clear();
-    for (const Value& v : aNewItems)
-        aItems.push_back(CVALTOCHAR(v));
-    aValues_ = std::move(aNewItems);
+    list_items::set_values(aItems, aValues_, std::move(aNewItems), lSort);
     Fill();
 }
 
@@ -142,11 +121,7 @@ void TComboBox::SetItems(std::vector<std::string> aNewItems) {
 }
 
 ValueList TComboBox::aValues() const {
-    bool same = aValues_.size() == aItems.size();
-    for (std::size_t i = 0; same && i < aItems.size(); ++i)
-        same = CVALTOCHAR(aValues_[i]) == aItems[i];
-    if (same) return aValues_;
-    return ValueList(aItems.begin(), aItems.end());
+    return list_items::values(aItems, aValues_);
 }
 
 void TComboBox::Select(int n) {

@@ -1,5 +1,7 @@
 #include "classes/listbox.h"
 
+#include "classes/list_items.h"
+
 #include "classes/font.h"
 #include "function/resources.h"
 #include "platform/gfx/case_fold.h"
@@ -14,15 +16,6 @@
 namespace korvel {
 
 namespace pf = platform;
-
-namespace {
-
-// Texts compared as the list compares them: character by character, without regard to case.
-bool less_folded(const std::string& a, const std::string& b) {
-    return pf::gfx::compare_folded(a, b) < 0;
-}
-
-} // namespace
 
 TListBox& TListBox::New(NewArgs a, KvCallLine nCalledFrom) {
     KvScope scope("TListBox:New", nCalledFrom);
@@ -114,10 +107,7 @@ void TListBox::FromSetGet() {
 
 void TListBox::Add(const std::string& cItem) {
     // A text row: the items read back as texts from now on.
-    std::size_t at = aItems.size();
-    if (lSort)
-        at = static_cast<std::size_t>(
-            std::upper_bound(aItems.begin(), aItems.end(), cItem, less_folded) - aItems.begin());
+    const std::size_t at = list_items::insert_position(aItems, cItem, lSort);
     aItems.insert(aItems.begin() + static_cast<std::ptrdiff_t>(at), cItem);
     if (hWnd)
         pf::send_message(hWnd, pf::list_box_msg::insert_string, at,
@@ -125,18 +115,10 @@ void TListBox::Add(const std::string& cItem) {
 }
 
 void TListBox::AddValue(const Value& xItem) {
-    ValueList values = aValues();
-    const std::string text = CVALTOCHAR(xItem);
-    std::size_t at = aItems.size();
-    if (lSort)
-        at = static_cast<std::size_t>(
-            std::upper_bound(aItems.begin(), aItems.end(), text, less_folded) - aItems.begin());
-    aItems.insert(aItems.begin() + static_cast<std::ptrdiff_t>(at), text);
-    values.insert(values.begin() + static_cast<std::ptrdiff_t>(at), xItem);
-    aValues_ = std::move(values);
+    const std::size_t at = list_items::add_value(aItems, aValues_, xItem, lSort);
     if (hWnd)
         pf::send_message(hWnd, pf::list_box_msg::insert_string, at,
-                         reinterpret_cast<LParam>(text.c_str()));
+                         reinterpret_cast<LParam>(aItems[at].c_str()));
 }
 
 const std::vector<std::string>& TListBox::aProperties() const {
@@ -160,26 +142,12 @@ void TListBox::SetItems(std::vector<std::string> aNewItems) {
 }
 
 void TListBox::SetItems(ValueList aNewItems) {
-    if (lSort)
-        std::stable_sort(aNewItems.begin(), aNewItems.end(), [](const Value& a, const Value& b) {
-            return less_folded(CVALTOCHAR(a), CVALTOCHAR(b));
-        });
-    aItems.clear();
-    for (const Value& v : aNewItems)
-        aItems.push_back(CVALTOCHAR(v));
-    aValues_ = std::move(aNewItems);
+    list_items::set_values(aItems, aValues_, std::move(aNewItems), lSort);
     Fill();
 }
 
 ValueList TListBox::aValues() const {
-    bool same = aValues_.size() == aItems.size();
-    for (std::size_t i = 0; same && i < aItems.size(); ++i)
-        same = CVALTOCHAR(aValues_[i]) == aItems[i];
-    if (same) return aValues_;
-    ValueList texts;
-    for (const std::string& s : aItems)
-        texts.emplace_back(s);
-    return texts;
+    return list_items::values(aItems, aValues_);
 }
 
 void TListBox::Select(int n) {
