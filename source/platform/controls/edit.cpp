@@ -85,7 +85,7 @@ struct MeasureDc {
     Handle dc;
     Handle old;
     explicit MeasureDc(const Edit& e) {
-        if (!e.measure_dc || object_type(e.measure_dc) != GdiType::DC)
+        if (!e.measure_dc || object_type(e.measure_dc) != GdiType::MemoryDC)
             e.measure_dc = create_compatible_dc(0);
         dc = e.measure_dc;
         old = select_object(dc, usable_font(e.font));
