@@ -6,6 +6,7 @@
 #include "platform/gfx/surface.h"
 #include "platform/gfx/utf8.h"
 #include "platform/list_box.h"
+#include "platform/read_file.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -244,22 +245,15 @@ std::optional<KvRunOptions> ParseRunOptions(const std::vector<std::string>& args
 }
 
 std::optional<std::vector<KvReplayStep>> ReadScript(const std::string& cFile) {
-    // Plain stdio: a program driven by a script loads no stream locale it would not load alone.
-    std::FILE* in = std::fopen(cFile.c_str(), "rb");
-    if (!in) {
-        KvRunFail(2, "cannot read the script '" + cFile + "'");
+    // A script is a few hundred lines; anything near this size is not one.
+    constexpr std::size_t kMaxScript = 16u << 20;
+    const std::optional<std::string> read = pf::read_file_bounded(cFile, kMaxScript);
+    if (!read) {
+        KvRunFail(2, "cannot read the script '" + cFile + "' (missing, unreadable or over " +
+                         std::to_string(kMaxScript >> 20) + " MiB)");
         return std::nullopt;
     }
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
-        text.append(buf, n);
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
-        KvRunFail(2, "cannot read the script '" + cFile + "'");
-        return std::nullopt;
-    }
+    const std::string& text = *read;
     KvReplayError error;
     std::optional<std::vector<KvReplayStep>> steps = KvParseReplay(text, &error);
     if (!steps) KvRunFail(2, cFile + ": " + error.cMessage);
