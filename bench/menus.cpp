@@ -153,6 +153,19 @@ template <class Make> double end_ns_per_item(Make make, int n) {
     return best;
 }
 
+// Nanoseconds per item to build a menu of `n` items with the builder (the best of seven).
+double build_ns_per_item(int n) {
+    double best = 1e300;
+    for (int round = 0; round < 7; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::shared_ptr<TMenu> m = built_popup(n);
+        const auto t1 = std::chrono::steady_clock::now();
+        m->End();
+        best = std::min(best, std::chrono::duration<double, std::nano>(t1 - t0).count() / n);
+    }
+    return best;
+}
+
 void BM_EndPopupOf8000Items(benchmark::State& state) {
     start();
     for (auto _ : state) {
@@ -188,6 +201,10 @@ int main(int argc, char** argv) {
                 built_small, built_large, res_small, res_large);
     std::printf("RATIO menu_end_per_item_8000_vs_1000 %.2f\n", built_large / built_small);
     std::printf("RATIO menu_resource_end_per_item_8000_vs_1000 %.2f\n", res_large / res_small);
+    const double build_small = build_ns_per_item(1000);
+    const double build_large = build_ns_per_item(8000);
+    std::printf("build per item: 1000 %.0f ns, 8000 %.0f ns\n", build_small, build_large);
+    std::printf("RATIO menu_build_per_item_8000_vs_1000 %.2f\n", build_large / build_small);
     kept_popup()->End();
     benchmark::Shutdown();
     return 0;

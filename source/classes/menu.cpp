@@ -37,18 +37,27 @@ std::multiset<int>& held_ids() {
     return ids;
 }
 
+// Every id from kFirstItemId up to this one is held: the search for a free id starts here, so
+// that building a menu of n items walks over the held ids once, not n times.
+int& first_free_hint() {
+    static int hint = kFirstItemId;
+    return hint;
+}
+
 void release_id(int id) {
     auto& ids = held_ids();
     if (auto it = ids.find(id); it != ids.end()) ids.erase(it);
+    if (id >= kFirstItemId && id < first_free_hint() && !ids.contains(id)) first_free_hint() = id;
 }
 
 int lowest_free_id() {
     const std::multiset<int>& ids = held_ids();
-    int id = kFirstItemId;
-    for (auto it = ids.lower_bound(id); it != ids.end() && *it == id; ++it)
+    int id = first_free_hint();
+    for (auto it = ids.lower_bound(id); it != ids.end() && *it == id; it = ids.upper_bound(id))
         ++id;
+    first_free_hint() = id;
     // An id that is also a live menu handle would be taken for that menu's opener.
-    while (ISMENU(static_cast<Handle>(id)) || ids.count(id))
+    while (ISMENU(static_cast<Handle>(id)) || ids.contains(id))
         ++id;
     return id;
 }

@@ -100,6 +100,31 @@ TEST_F(Menu, IdsStartAt20000AndARebuiltPopupGetsTheSameOnes) {
     EXPECT_EQ(TMenuItem::nInitId(), 20000);
 }
 
+TEST_F(Menu, AFreedIdInsideABlockIsTakenFirstAndAnIdHeldTwiceStaysHeld) {
+    std::vector<std::shared_ptr<TMenuItem>> items;
+    for (int i = 0; i < 5; ++i)
+        items.push_back(TMenuItem::New("x"));
+    items[2]->End(); // 20002 free, 20003 and 20004 held
+    auto d = TMenuItem::New("d");
+    EXPECT_EQ(d->nId, 20002);
+    auto e = TMenuItem::New("e");
+    EXPECT_EQ(e->nId, 20005); // past the block, not inside it
+    // An item read back with the id of a live one holds it too: ending one of the two keeps
+    // the id held, ending both frees it.
+    auto twin = TMenuItem::New("twin");
+    twin->_nId(20001);
+    twin->End();
+    auto f = TMenuItem::New("f");
+    EXPECT_EQ(f->nId, 20006);
+    items[1]->End();
+    EXPECT_EQ(TMenuItem::nInitId(), 20001);
+    for (auto& item : items)
+        item->End();
+    for (auto* last : {&d, &e, &f})
+        (*last)->End();
+    EXPECT_EQ(TMenuItem::nInitId(), 20000);
+}
+
 TEST_F(Menu, SubmenusNestAndEndingTwiceDoesNotDriftTheIds) {
     std::shared_ptr<TMenu> bar = MENUBEGIN();
     EXPECT_EQ(LASTMENU(), bar);
