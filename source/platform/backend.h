@@ -89,6 +89,7 @@ struct InputEvent {
     int wheel_delta = 0;
     int vk = 0; // keys
     KeyAction key_action = KeyAction::Press;
+    std::string text; // keys: the UTF-8 text the key typed, if any
     Handle window = 0; // close requests
 };
 

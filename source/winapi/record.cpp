@@ -1,5 +1,6 @@
 #include "winapi/record.h"
 
+#include "platform/gfx/utf8.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "winapi/app.h"
@@ -21,6 +22,10 @@ constexpr int kShift = 0x10, kControl = 0x11, kAlt = 0x12;
 // Moves closer together than this are one motion: only where it ends is written. A longer rest
 // keeps the place where the pointer rested.
 constexpr std::uint64_t kRestMs = 100;
+// Characters typed closer together than this are one `type` line; a longer pause between two
+// starts a new line after a `wait`, so that what depends on pauses (a list's type-ahead) replays
+// alike.
+constexpr std::uint64_t kTypingPauseMs = 500;
 // The longest pause one `wait` line may hold.
 constexpr std::uint64_t kMaxWaitMs = 3'600'000;
 
@@ -63,6 +68,17 @@ std::optional<std::string> base_name(int vk) {
     return std::nullopt;
 }
 
+// Text a script can type: characters only, no control characters.
+bool printable(std::string_view text) {
+    if (text.empty() || !platform::gfx::is_valid_utf8(text)) return false;
+    for (std::size_t at = 0; at < text.size();) {
+        const platform::gfx::DecodedChar d = platform::gfx::decode_utf8(text, at);
+        if (d.code < 0x20 || (d.code >= 0x7F && d.code < 0xA0)) return false;
+        at += d.length;
+    }
+    return true;
+}
+
 std::string at(const char* what, int x, int y) {
     return std::string(what) + " " + std::to_string(x) + " " + std::to_string(y);
 }
@@ -99,7 +115,30 @@ void KvRecorder::FlushMove() {
     Write(m.nTime, at("move", m.nX, m.nY));
 }
 
+void KvRecorder::FlushText() {
+    if (!oText) return;
+    const PendingText t = std::move(*oText);
+    oText.reset();
+    // A script's line loses the spaces it ends with: those are typed as keys.
+    std::string_view head = t.cText;
+    std::size_t spaces = 0;
+    while (!head.empty() && head.back() == ' ') {
+        head.remove_suffix(1);
+        ++spaces;
+    }
+    if (!head.empty()) Write(t.nTime, "type " + std::string(head));
+    for (std::size_t i = 0; i < spaces; ++i)
+        Write(t.nTime, "key Space");
+}
+
+void KvRecorder::FlushPending() {
+    // At most one of the two waits: each flushes the other when it starts.
+    FlushMove();
+    FlushText();
+}
+
 void KvRecorder::Move(std::uint64_t nTime, int nX, int nY) {
+    FlushText();
     if (oMove && nTime < oMove->nTime + kRestMs) {
         *oMove = {std::max(nTime, oMove->nTime), nX, nY};
         return;
@@ -114,7 +153,7 @@ void KvRecorder::PointerLeft(std::uint64_t nTime) {
 }
 
 void KvRecorder::Button(std::uint64_t nTime, KvButton eButton, bool lDown, int nX, int nY) {
-    FlushMove();
+    FlushPending();
     switch (eButton) {
     case KvButton::Left:
         Write(nTime, at(lDown ? "ldown" : "lup", nX, nY));
@@ -130,12 +169,12 @@ void KvRecorder::Button(std::uint64_t nTime, KvButton eButton, bool lDown, int n
 }
 
 void KvRecorder::Wheel(std::uint64_t nTime, int nDelta, int nX, int nY) {
-    FlushMove();
+    FlushPending();
     Write(nTime,
           "# wheel " + std::to_string(nDelta) + at(" at", nX, nY) + " (scripts have no wheel)");
 }
 
-void KvRecorder::Key(std::uint64_t nTime, int nVk, bool lDown) {
+void KvRecorder::Key(std::uint64_t nTime, int nVk, bool lDown, std::string_view cText) {
     if (const std::optional<int> mod = modifier_of(nVk)) {
         const bool held = std::find(aHeld.begin(), aHeld.end(), *mod) != aHeld.end();
         if (lDown) {
@@ -148,7 +187,7 @@ void KvRecorder::Key(std::uint64_t nTime, int nVk, bool lDown) {
         // A modifier pressed and released alone is a key of its own (Alt alone opens the menu
         // bar).
         if (nLoneMod == *mod) {
-            FlushMove();
+            FlushPending();
             Write(nTime, "key " + *KvKeyName(*mod, aHeld));
         }
         nLoneMod.reset();
@@ -157,7 +196,23 @@ void KvRecorder::Key(std::uint64_t nTime, int nVk, bool lDown) {
     }
     if (!lDown) return; // a script's key is pressed and released at once
     nLoneMod.reset();
-    FlushMove();
+    // What a key typed is written as text: the same keys may type other characters under
+    // another keyboard layout, and keys of accented letters have no name in scripts. With Ctrl,
+    // or Alt and plain ASCII (Alt+F opens a menu), the key itself counts.
+    const auto held = [&](int mod) {
+        return std::find(aHeld.begin(), aHeld.end(), mod) != aHeld.end();
+    };
+    const bool ascii = std::all_of(cText.begin(), cText.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (printable(cText) && !held(kControl) && !(held(kAlt) && ascii)) {
+        FlushMove();
+        if (oText && nTime >= oText->nLast + kTypingPauseMs) FlushText();
+        if (!oText) oText = PendingText{nTime, nTime, {}};
+        oText->nLast = std::max(oText->nLast, nTime);
+        oText->cText += cText;
+        return;
+    }
+    FlushPending();
     if (const std::optional<std::string> name = KvKeyName(nVk, aHeld)) {
         Write(nTime, "key " + *name);
     } else {
@@ -169,13 +224,13 @@ void KvRecorder::Key(std::uint64_t nTime, int nVk, bool lDown) {
 }
 
 void KvRecorder::Close(std::uint64_t nTime) {
-    FlushMove();
+    FlushPending();
     Write(nTime, "close");
 }
 
 std::string KvRecorder::Script() const {
     KvRecorder copy = *this;
-    copy.FlushMove();
+    copy.FlushPending();
     std::string out;
     for (const std::string& line : copy.aLines)
         out += line + "\n";
@@ -231,7 +286,7 @@ void KvStartRecording(const std::string& cFile, const std::string& cHeading) {
             r->Wheel(e.time, e.wheel_delta, e.screen.x, e.screen.y);
             break;
         case K::Key:
-            r->Key(e.time, e.vk, e.key_action == platform::KeyAction::Press);
+            r->Key(e.time, e.vk, e.key_action == platform::KeyAction::Press, e.text);
             break;
         case K::PointerLeft:
             r->PointerLeft(e.time);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korvel {
@@ -20,7 +21,8 @@ public:
     void Move(std::uint64_t nTime, int nX, int nY);
     void Button(std::uint64_t nTime, KvButton eButton, bool lDown, int nX, int nY);
     void Wheel(std::uint64_t nTime, int nDelta, int nX, int nY);
-    void Key(std::uint64_t nTime, int nVk, bool lDown);
+    // `cText` is what the key typed (UTF-8): printable text is written as `type` lines.
+    void Key(std::uint64_t nTime, int nVk, bool lDown, std::string_view cText = {});
     // The pointer left every window of the program.
     void PointerLeft(std::uint64_t nTime);
     // The user asked the main window to close.
@@ -33,12 +35,21 @@ private:
         std::uint64_t nTime;
         int nX, nY;
     };
+    struct PendingText {
+        std::uint64_t nTime; // of its first character
+        std::uint64_t nLast; // of its last one
+        std::string cText;
+    };
     void Write(std::uint64_t nTime, const std::string& cLine);
     void FlushMove();
+    void FlushText();
+    // Both of the above, in the order they happened.
+    void FlushPending();
 
     std::vector<std::string> aLines;
     std::optional<std::uint64_t> nLastTime; // when the last written line happened
     std::optional<PendingMove> oMove;
+    std::optional<PendingText> oText;
     std::vector<int> aHeld;      // modifiers down, in the order they went down
     std::optional<int> nLoneMod; // a modifier pressed with no other key since
 };

@@ -101,6 +101,65 @@ TEST(Recorder, KeepsWhatScriptsCannotSayAsCommentsAndLongPausesWhole) {
     EXPECT_NE(script.find("# key 0xBA"), std::string::npos) << script;
 }
 
+// Keys that typed text are written as the text, in runs broken by pauses; spaces ending a run
+// (which a script's line would lose) are keys; Ctrl and Alt with ASCII keep the key; a key that
+// typed nothing (a dead key) keeps its line.
+TEST(Recorder, WritesTypedTextAsTextAndShortcutsAsKeys) {
+    KvRecorder r;
+    r.Key(0, 0x10, true); // Shift, for the capital
+    r.Key(10, 'G', true, "G");
+    r.Key(15, 0x10, false);
+    r.Key(100, 0xBA, true, "r"); // some layout's key for "r"
+    r.Key(200, 0xDE, true, "ü");
+    r.Key(300, 0x20, true, " ");
+    r.Key(400, 0xBF, true, "#");
+    r.Key(450, 0x20, true, " ");
+    r.Key(1500, 'X', true, "Ж"); // after a pause: a run of its own
+    r.Key(1600, 0x20, true, " ");
+    r.Key(1700, 0x20, true, " ");
+    r.Move(1800, 5, 5);
+    r.Key(2000, 0xA2, true); // Ctrl+C typed a control character: a key
+    r.Key(2010, 'C', true, "\x03");
+    r.Key(2020, 0xA2, false);
+    r.Key(2100, 0x12, true); // Alt+F: the menu, not an "f"
+    r.Key(2110, 'F', true, "f");
+    r.Key(2120, 0x12, false);
+    r.Key(2200, 0x12, true); // AltGr (here an Alt) and a key typing "€": text
+    r.Key(2210, 'E', true, "€");
+    r.Key(2220, 0x12, false);
+    r.Key(2300, 0xBA, true); // a dead key: nothing typed yet
+    r.Key(2400, 'E', true, "é");
+    r.Key(2500, 0x0D, true, "\r");
+    const std::string script = r.Script();
+    EXPECT_EQ(script, "type Grü #\n"
+                      "key Space\n"
+                      "wait 1490\n"
+                      "type Ж\n"
+                      "key Space\n"
+                      "key Space\n"
+                      "wait 300\n"
+                      "move 5 5\n"
+                      "wait 210\n"
+                      "key Ctrl+C\n"
+                      "wait 100\n"
+                      "key Alt+F\n"
+                      "wait 100\n"
+                      "type €\n"
+                      "wait 90\n"
+                      "# key 0xBA (scripts have no name for it)\n"
+                      "wait 100\n"
+                      "type é\n"
+                      "wait 100\n"
+                      "key Return\n");
+    // The player types the same text.
+    std::string typed;
+    for (const KvReplayStep& s : parsed(script)) {
+        if (s.kind == KvReplayStep::Kind::Type) typed += s.cText.substr(5);
+        if (s.kind == KvReplayStep::Kind::Key && s.aKeys == std::vector<int>{0x20}) typed += ' ';
+    }
+    EXPECT_EQ(typed, "Grü # Ж  €é");
+}
+
 TEST(Recorder, NamesEveryKeyTheScriptsKnow) {
     for (int vk = 0; vk < 0x100; ++vk) {
         const std::optional<std::string> name = KvKeyName(vk, {0x12, 0x10});

@@ -543,6 +543,7 @@ public:
         InputEvent e = event(InputEvent::Kind::Key);
         e.vk = vkey;
         e.key_action = action;
+        e.text = text;
         observe(e);
         input_sink().key(vkey, action, scan_code, extended, text);
     }
