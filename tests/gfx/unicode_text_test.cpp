@@ -157,6 +157,45 @@ TEST(UnicodeText, ShapedGlyphsAreTheFacesOwnRendering) {
     }
 }
 
+// A bold or italic font whose fallback face has neither (the CJK face has one regular style)
+// draws that face's glyphs emboldened and slanted too, as it does its own face's when that lacks
+// the style.
+TEST(UnicodeText, FallbackGlyphsFollowTheFontsBoldAndItalic) {
+    const auto styled = [](bool bold, bool italic) {
+        LogicalFont lf;
+        lf.face_name = "Arial";
+        lf.height = 24;
+        lf.weight = bold ? 700 : 400;
+        lf.italic = italic;
+        return Font::create(lf);
+    };
+    struct Look {
+        int advance;
+        long ink;
+        std::vector<std::uint8_t> coverage;
+    };
+    const auto look = [](const Font& f, const char* text) {
+        const TextLayout laid = f.layout(text);
+        EXPECT_EQ(laid.glyphs.size(), 1u) << text;
+        Look l{laid.width, 0, {}};
+        if (!laid.glyphs.empty() && laid.glyphs[0].glyph) {
+            l.coverage = laid.glyphs[0].glyph->coverage;
+            for (std::uint8_t c : l.coverage)
+                l.ink += c;
+        }
+        return l;
+    };
+    const auto regular = styled(false, false), bold = styled(true, false),
+               italic = styled(false, true);
+    ASSERT_TRUE(regular->usable() && bold->usable() && italic->usable());
+    const char* cjk = "\xE6\x97\xA5"; // U+65E5, only in the fallback face
+    const Look r = look(*regular, cjk), b = look(*bold, cjk), i = look(*italic, cjk);
+    ASSERT_GT(r.ink, 0);
+    EXPECT_GT(b.ink, r.ink * 11 / 10) << "the fallback glyph is not emboldened";
+    EXPECT_GT(b.advance, r.advance);
+    EXPECT_NE(i.coverage, r.coverage) << "the fallback glyph is not slanted";
+}
+
 // Where each character lands on a line mixing directions.
 int x_of(const TextLayout& laid, std::size_t byte) {
     for (const PlacedGlyph& g : laid.glyphs)

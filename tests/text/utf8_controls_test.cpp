@@ -24,12 +24,14 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <hb-ft.h>
 #include <hb.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,8 +100,10 @@ public:
         return open(match(family, bold, first));
     }
 
-    // The glyphs of a single-face text at `em` pixels, shaped, in visual order, rendered.
-    std::vector<RefGlyph> glyphs(FT_Face face, int em, std::string_view text) {
+    // The glyphs of a single-face text at `em` pixels, shaped, in visual order, rendered; with
+    // `bold` from a face that has no bold of its own, emboldened by a 24th of the size (at
+    // least half a pixel), as bold is drawn from such faces.
+    std::vector<RefGlyph> glyphs(FT_Face face, int em, std::string_view text, bool bold = false) {
         std::vector<RefGlyph> out;
         if (!face || FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(em), static_cast<FT_UInt>(em)))
             return out;
@@ -118,14 +122,18 @@ public:
         hb_buffer_destroy(buffer);
         hb_font_destroy(font);
         for (unsigned id : ids)
-            out.push_back(render(face, em, id));
+            out.push_back(render(face, em, id, bold));
         return out;
     }
 
-    RefGlyph render(FT_Face face, int em, unsigned id) {
+    RefGlyph render(FT_Face face, int em, unsigned id, bool bold = false) {
         RefGlyph g;
         FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(em), static_cast<FT_UInt>(em));
         if (FT_Load_Glyph(face, id, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return g;
+        if (bold && !(face->style_flags & FT_STYLE_FLAG_BOLD) &&
+            face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+            FT_Outline_Embolden(&face->glyph->outline,
+                                std::max(32L, std::lround(em * 64 / 24.0)));
         if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return g;
         const FT_Bitmap& bm = face->glyph->bitmap;
         g.left = face->glyph->bitmap_left;
@@ -420,7 +428,7 @@ TEST_F(Utf8Controls, TitlesShowInTheCaptionAndReadBack) {
         if (std::string(s.what) == "cyrillic") gfx::write_png(shot, output_path("utf8_title.png"));
         // The caption's title is bold "Tahoma" at 11 pixels, DejaVu Sans Bold here.
         FT_Face face = ref.face_for("DejaVu Sans", true, s.text);
-        const std::vector<RefGlyph> glyphs = ref.glyphs(face, 11, s.text);
+        const std::vector<RefGlyph> glyphs = ref.glyphs(face, 11, s.text, true);
         ASSERT_FALSE(glyphs.empty());
         bool seen = false;
         for (int colour : {9, 19}) // active or inactive caption text

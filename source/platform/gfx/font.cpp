@@ -23,7 +23,15 @@ namespace korvel::platform::gfx {
 
 struct Font::Face {
     FT_Face face = nullptr;
+    // The face's own style: a font asking for bold or italic draws the face's glyphs emboldened
+    // or slanted only where the face is not already so.
+    bool bold = false;
+    bool italic = false;
 };
+
+bool Font::face_is_bold(const Face* face) {
+    return face->bold;
+}
 
 namespace {
 
@@ -56,6 +64,8 @@ public:
         if (auto it = faces_.find(key); it != faces_.end())
             return it->second.face ? &it->second : nullptr;
         Font::Face f;
+        f.bold = m.weight >= 600;
+        f.italic = m.italic;
         if (FT_New_Face(library_, m.file.c_str(), m.index, &f.face) != 0) f.face = nullptr;
         if (f.face && (!FT_IS_SCALABLE(f.face) || f.face->units_per_EM == 0)) {
             FT_Done_Face(f.face);
@@ -256,9 +266,8 @@ void Font::load(const LogicalFont& lf) {
     face_ = face;
     size_ = size;
     family_ = m->family;
-    embolden_ = bold && m->weight < 600;
-    oblique_ = lf.italic && !m->italic;
-    metrics_.weight = embolden_ ? 700 : std::clamp((m->weight + 50) / 100 * 100, 100, 900);
+    bold_ = bold;
+    metrics_.weight = bold && m->weight < 600 ? 700 : std::clamp((m->weight + 50) / 100 * 100, 100, 900);
 
     FT_Face f = face->face;
     const double units = f->units_per_EM;
@@ -330,7 +339,8 @@ void Font::load(const LogicalFont& lf) {
         metrics_ = TextMetrics{};
         return;
     }
-    embolden_strength_ = embolden_ ? std::max(32, static_cast<int>(std::lround(em * 64 / 24))) : 0;
+    // Also for a font whose own face is bold: its fallback faces may not be.
+    embolden_strength_ = bold ? std::max(32, static_cast<int>(std::lround(em * 64 / 24))) : 0;
     em_ = em;
     em_x_ = em_x;
     ascii_covered_ = true;
@@ -404,7 +414,7 @@ int Font::advance(char32_t c) const {
     FT_Set_Transform(f, nullptr, nullptr);
     const FT_UInt gi = FT_Get_Char_Index(f, c);
     if (FT_Load_Glyph(f, gi, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0)
-        slot = static_cast<int>((f->glyph->advance.x + embolden_strength_ + 32) >> 6);
+        slot = static_cast<int>((f->glyph->advance.x + added_advance(face_) + 32) >> 6);
     slot = std::max(slot, 0);
     return slot;
 }
@@ -456,7 +466,7 @@ std::unique_ptr<Glyph> Font::render(Face* face, void* size, unsigned glyph_index
     FT_Activate_Size(static_cast<FT_Size>(size));
     // Rotation (counter-clockwise, y up) after an optional slant.
     const double cs = std::cos(angle_), sn = std::sin(angle_);
-    const double shear = oblique_ ? 0.2 : 0.0;
+    const double shear = logical_.italic && !face->italic ? 0.2 : 0.0;
     FT_Matrix matrix;
     matrix.xx = to_fixed(cs);
     matrix.xy = to_fixed(cs * shear - sn);
@@ -467,7 +477,7 @@ std::unique_ptr<Glyph> Font::render(Face* face, void* size, unsigned glyph_index
     FT_Set_Transform(f, nullptr, nullptr);
     if (err != 0) return nullptr;
     FT_GlyphSlot slot = f->glyph;
-    if (embolden_ && slot->format == FT_GLYPH_FORMAT_OUTLINE)
+    if (added_advance(face) > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_Outline_Embolden(&slot->outline, embolden_strength_);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return nullptr;
     const FT_Bitmap& bm = slot->bitmap;
@@ -740,7 +750,7 @@ TextLayout Font::layout(std::string_view text) const {
         for (const Shaped& g : shaped) {
             const bool control = static_cast<unsigned char>(text[g.cluster]) < 0x20;
             int adv26 = control ? 0 : g.x_advance;
-            if (adv26 > 0) adv26 += embolden_strength_;
+            if (adv26 > 0) adv26 += added_advance(r.face);
             PlacedGlyph placed;
             placed.cluster = g.cluster;
             placed.x = static_cast<int>((pen + g.x_offset + 32) >> 6);

@@ -174,14 +174,19 @@ public:
 private:
     Font() = default;
     void load(const LogicalFont& lf);
+    // What emboldening adds to a glyph's advance from `face` (26.6): nothing unless bold is
+    // asked for and the face is not bold itself.
+    int added_advance(const Face* face) const {
+        return bold_ && face && !face_is_bold(face) ? embolden_strength_ : 0;
+    }
+    static bool face_is_bold(const Face* face);
 
     LogicalFont logical_;
     TextMetrics metrics_;
     std::string family_;
     Face* face_ = nullptr;
     void* size_ = nullptr; // FT_Size
-    bool embolden_ = false;
-    bool oblique_ = false;
+    bool bold_ = false; // bold asked for
     double angle_ = 0;
     int embolden_strength_ = 0; // 26.6
     int underline_offset_ = 0, underline_thickness_ = 0;
