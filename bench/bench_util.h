@@ -64,14 +64,15 @@ public:
     explicit RatioReporter(OutputOptions options = OO_None) : ConsoleReporter(options) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
+        // A run that ended in an error has no time worth a ratio.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 
     // Prints "RATIO <label> <time of a / time of b>" when both runs ran and b took time;
-    // prints nothing otherwise (a filter may have left either out).
+    // prints nothing otherwise (a filter may have left either out, or either ended in an error).
     void print_ratio(const char* label, const std::string& a, const std::string& b,
                      int decimals = 2) const {
         const auto ta = times.find(a), tb = times.find(b);
