@@ -8,15 +8,14 @@
 #include "classes/mget.h"
 #include "classes/radio.h"
 #include "classes/window.h"
-#include "platform/handles.h"
 #include "platform/session.h"
 #include "platform/window_system.h"
 #include "support/error_recording.h"
 #include "support/headless.h"
+#include "support/live_objects.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 using namespace korvel;
@@ -24,26 +23,9 @@ namespace pf = korvel::platform;
 
 namespace {
 
-constexpr int kinds = static_cast<int>(pf::ObjectKind::Count);
-using Counts = std::array<std::size_t, kinds>;
-
-Counts live_counts() {
-    Counts c{};
-    for (int k = 1; k < kinds; ++k)
-        c[static_cast<std::size_t>(k)] = pf::live_handle_count(static_cast<pf::ObjectKind>(k));
-    return c;
-}
-
-std::string differences(const Counts& before, const Counts& after) {
-    std::string out;
-    for (int k = 1; k < kinds; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        if (before[i] != after[i])
-            out += "kind " + std::to_string(k) + ": " + std::to_string(before[i]) + " -> " +
-                   std::to_string(after[i]) + "\n";
-    }
-    return out;
-}
+using korvel_test::live_object_counts;
+using korvel_test::object_count_changes;
+using Counts = korvel_test::ObjectCounts;
 
 template <class T> Callback<Opt<Value>> over(T& var) {
     return [&var](Opt<Value> v) -> Value {
@@ -224,20 +206,22 @@ TEST_F(FormObjects, UsingAFormKeepsAndClosingItGivesBackEveryObject) {
         keep.clear();
         pump();
     }
-    const Counts before = live_counts();
+    const Counts before = live_object_counts();
     auto w = make_form();
     ASSERT_EQ(controls.size(), 9u); // get, notes, list, combo, group, three radios, check
     use();
-    const Counts after_one = live_counts();
+    const Counts after_one = live_object_counts();
     use();
     use();
-    EXPECT_EQ(differences(after_one, live_counts()), "") << "objects piled up while used";
+    EXPECT_EQ(object_count_changes(after_one, live_object_counts()), "")
+        << "objects piled up while used";
     EXPECT_NE(name, "Ann"); // the keys reached the controls
     w->End();
     keep.clear();
     w.reset();
     pump();
-    EXPECT_EQ(differences(before, live_counts()), "") << "objects left after the form closed";
+    EXPECT_EQ(object_count_changes(before, live_object_counts()), "")
+        << "objects left after the form closed";
     EXPECT_TRUE(errors.empty());
 }
 

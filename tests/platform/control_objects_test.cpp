@@ -5,16 +5,15 @@
 #include "platform/combo_box.h"
 #include "platform/dialog.h"
 #include "platform/edit.h"
-#include "platform/handles.h"
 #include "platform/list_box.h"
 #include "platform/session.h"
 #include "platform/text_controls.h"
 #include "platform/window_system.h"
+#include "support/live_objects.h"
 #include "support/platform_session.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 
 namespace pf = korvel::platform;
@@ -22,26 +21,9 @@ using korvel_test::pump_messages;
 
 namespace {
 
-constexpr int kinds = static_cast<int>(pf::ObjectKind::Count);
-using Counts = std::array<std::size_t, kinds>;
-
-Counts live_counts() {
-    Counts c{};
-    for (int k = 1; k < kinds; ++k)
-        c[static_cast<std::size_t>(k)] = pf::live_handle_count(static_cast<pf::ObjectKind>(k));
-    return c;
-}
-
-std::string differences(const Counts& before, const Counts& after) {
-    std::string out;
-    for (int k = 1; k < kinds; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        if (before[i] != after[i])
-            out += "kind " + std::to_string(k) + ": " + std::to_string(before[i]) + " -> " +
-                   std::to_string(after[i]) + "\n";
-    }
-    return out;
-}
+using korvel_test::live_object_counts;
+using korvel_test::object_count_changes;
+using Counts = korvel_test::ObjectCounts;
 
 void key(int vk, std::string_view text = {}) {
     pf::inject_key(vk, pf::KeyAction::Press, text);
@@ -169,16 +151,18 @@ TEST_P(ControlObjects, UseKeepsAndDestroyGivesBackEveryObject) {
         pf::destroy_window(h);
         pump_messages();
     }
-    const Counts before = live_counts();
+    const Counts before = live_object_counts();
     const pf::Handle h = make();
     round(h);
-    const Counts after_one = live_counts();
+    const Counts after_one = live_object_counts();
     round(h);
     round(h);
-    EXPECT_EQ(differences(after_one, live_counts()), "") << "objects piled up while used";
+    EXPECT_EQ(object_count_changes(after_one, live_object_counts()), "")
+        << "objects piled up while used";
     pf::destroy_window(h);
     pump_messages();
-    EXPECT_EQ(differences(before, live_counts()), "") << "objects left after the control went";
+    EXPECT_EQ(object_count_changes(before, live_object_counts()), "")
+        << "objects left after the control went";
 }
 
 INSTANTIATE_TEST_SUITE_P(
