@@ -591,6 +591,24 @@ TEST_F(X11Session, DeadKeysComposeAndEveryScriptTypesItsCodePoint) {
     }
 }
 
+// Keys the keyboard gets while the program runs (another layout chosen) type their characters,
+// dead keys composing, without a restart.
+TEST_F(X11Session, KeysMappedWhileTheProgramRunsTypeTheirCharacters) {
+    start_on(g_xvfb->server.display());
+    const Handle h = make_window({60, 60, 360, 260});
+    show_and_settle(h);
+    map_spare_keys({XK_dead_grave, XK_Cyrillic_ya});
+    // The server tells its clients of the new mapping; give the program a moment to read it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    pump_until([&] { return std::chrono::steady_clock::now() > until; });
+    seen().clear();
+    tap(XK_Cyrillic_ya);
+    tap(XK_dead_grave);
+    tap(XK_a);
+    ASSERT_TRUE(pump_until([&] { return chars_of(h).size() >= 4; })) << chars_of(h);
+    EXPECT_EQ(chars_of(h), "\u044F\u00E0");
+}
+
 // The input method's spot goes where the caret is: a point in a child window's client area,
 // in the X window's coordinates. A window that does not exist places nothing.
 TEST_F(X11Session, TheInputMethodSpotFollowsTheCallInTheXWindowsCoordinates) {
