@@ -198,6 +198,8 @@ void note_input_taken(const Message& m) {
         if (vkey == vk::lmenu || vkey == vk::rmenu) set_sync(vk::menu, down);
         // Alt held while another key goes down.
         if (m.message == msg::sys_key_down && (m.lparam & (1 << 29))) set_sync(vk::menu, true);
+        if (down && vkey != vk::menu && vkey != vk::lmenu && vkey != vk::rmenu)
+            ++s.other_keys_taken;
         break;
     }
     case msg::lbutton_down:
