@@ -15,6 +15,7 @@ TEST(X11Form, NeedsABuildWithX11AndTheWorkbench) {
 #include "platform/gfx/png_file.h"
 #include "platform/gfx/surface.h"
 #include "support/child_program.h"
+#include "x11/openbox_wm.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -225,28 +226,52 @@ struct XTop {
     std::string name;
 };
 
-// The viewable windows on the root, top-most last.
-std::vector<XTop> viewable_tops(Display* x) {
-    std::vector<XTop> out;
+// A viewable window's place on the screen and name.
+std::optional<XTop> top_of(Display* x, ::Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable) return std::nullopt;
+    XTop t;
+    t.id = w;
+    int left = 0, top = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child))
+        return std::nullopt;
+    t.rect = {left, top, left + a.width, top + a.height};
+    t.override_redirect = a.override_redirect;
+    char* name = nullptr;
+    if (XFetchName(x, w, &name) && name) {
+        t.name = name;
+        XFree(name);
+    }
+    return t;
+}
+
+std::vector<::Window> children_of(Display* x, ::Window w) {
     ::Window root = 0, parent = 0, *kids = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &count)) return out;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(x, kids[i], &a) || a.map_state != IsViewable) continue;
-        XTop t;
-        t.id = kids[i];
-        t.rect = {a.x, a.y, a.x + a.width + 2 * a.border_width,
-                  a.y + a.height + 2 * a.border_width};
-        t.override_redirect = a.override_redirect;
-        char* name = nullptr;
-        if (XFetchName(x, kids[i], &name) && name) {
-            t.name = name;
-            XFree(name);
-        }
-        out.push_back(t);
+    std::vector<::Window> out;
+    if (XQueryTree(x, w, &root, &parent, &kids, &count) && kids) {
+        out.assign(kids, kids + count);
+        XFree(kids);
     }
-    if (kids) XFree(kids);
+    return out;
+}
+
+// The viewable windows of the programs: the root's children, or inside a window manager's
+// frame the named window it holds.
+std::vector<XTop> viewable_tops(Display* x) {
+    std::vector<XTop> out;
+    for (::Window w : children_of(x, DefaultRootWindow(x))) {
+        const std::optional<XTop> t = top_of(x, w);
+        if (!t) continue;
+        if (!t->name.empty() || t->override_redirect) {
+            out.push_back(*t);
+            continue;
+        }
+        for (::Window inner : children_of(x, w))
+            if (std::optional<XTop> held = top_of(x, inner); held && !held->name.empty())
+                out.push_back(*held);
+    }
     return out;
 }
 
@@ -297,7 +322,9 @@ gfx::Surface capture(Display* x, const Box& r) {
 
 // ---- the workbench as a process ------------------------------------------------------------
 
-class X11Form : public ::testing::Test {
+// Run without a window manager and under openbox: the focus, the popups and the close message
+// come from the backend alone, or through the window manager.
+class X11Form : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         if (!g_xvfb->server.running())
@@ -309,8 +336,11 @@ protected:
         int ev = 0, err = 0, major = 0, minor = 0;
         ASSERT_TRUE(XTestQueryExtension(x_, &ev, &err, &major, &minor));
         map_spare_keys({XK_eacute, XK_dead_diaeresis});
+        if (GetParam() && !wm_.start(g_xvfb->server.display()))
+            KORVEL_WITHOUT_X_SERVER(
+                "the form under a window manager is not tested: " << wm_.error());
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::path(KORVEL_BINARY_DIR) / "tests" / "x11_form" / info->name();
+        dir_ = fs::path(KORVEL_BINARY_DIR) / "tests" / "x11_form" / info->name(); // NAME/PARAM
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -319,6 +349,7 @@ protected:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        wm_.stop();
         if (x_) XCloseDisplay(x_);
     }
 
@@ -462,6 +493,7 @@ protected:
     fs::path dir_;
     pid_t pid_ = -1;
     XTop main_; // the workbench's X window
+    korvel_test::OpenboxWm wm_;
 };
 
 // Fails unless the tree holds every piece.
@@ -485,7 +517,7 @@ int row_y(const FormPlaces& f, int client_top, int n) {
 // letter of its own key and one composed from a dead key, the combo box dropped with Alt+Down
 // and closed with Enter, the list's Shift and Ctrl selection, Space on the check box, arrows in
 // the radio group; Alt+F4 closes and Y keeps the changes.
-TEST_F(X11Form, FilledInByTheKeyboardAloneAndKeptOverARestart) {
+TEST_P(X11Form, FilledInByTheKeyboardAloneAndKeptOverARestart) {
     const std::optional<FormPlaces> f = start_for_user();
     ASSERT_TRUE(f) << "the workbench did not come up:\n" << read_file(dir_ / "stderr.txt");
     Hands hands(x_);
@@ -569,7 +601,7 @@ TEST_F(X11Form, FilledInByTheKeyboardAloneAndKeptOverARestart) {
 // chooses it; a click chooses a tag alone and Ctrl+click adds another; clicks tick the check
 // box and choose radio buttons. The window manager's close message (as its close box sends)
 // closes the window, and a click on Yes keeps the changes.
-TEST_F(X11Form, FilledInByTheMouseAndKeptOverARestart) {
+TEST_P(X11Form, FilledInByTheMouseAndKeptOverARestart) {
     const std::optional<std::pair<Box, Box>> places = question_and_yes();
     ASSERT_TRUE(places) << "the question asked headless shows no Yes button";
     // A name to replace, from an earlier run's settings.
@@ -639,6 +671,13 @@ TEST_F(X11Form, FilledInByTheMouseAndKeptOverARestart) {
                  "selected=1,4\n", "text=\"Su&bscribed\" checked=1", "text=\"&Medium\" checked=0",
                  "text=\"H&igh\" checked=1"});
 }
+
+std::string window_manager_name(const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "UnderOpenbox" : "WithoutWindowManager";
+}
+
+// (Xlib defines Bool: the values are spelled out.)
+INSTANTIATE_TEST_SUITE_P(Xvfb, X11Form, ::testing::Values(false, true), window_manager_name);
 
 } // namespace
 #endif
