@@ -257,20 +257,30 @@ std::vector<::Window> children_of(Display* x, ::Window w) {
     return out;
 }
 
-// The viewable windows of the programs: the root's children, or inside a window manager's
-// frame the named window it holds.
+// The named viewable windows inside `w`, down to `depth` levels of unnamed ones (a window
+// manager's frame and the windows it keeps the program's window in).
+void add_named(Display* x, ::Window w, int depth, std::vector<XTop>& out) {
+    for (::Window inner : children_of(x, w)) {
+        const std::optional<XTop> t = top_of(x, inner);
+        if (!t) continue;
+        if (!t->name.empty())
+            out.push_back(*t);
+        else if (depth > 0)
+            add_named(x, inner, depth - 1, out);
+    }
+}
+
+// The viewable windows of the programs: the root's children that are popups or have a name,
+// and the named windows a window manager holds in its frames.
 std::vector<XTop> viewable_tops(Display* x) {
     std::vector<XTop> out;
     for (::Window w : children_of(x, DefaultRootWindow(x))) {
         const std::optional<XTop> t = top_of(x, w);
         if (!t) continue;
-        if (!t->name.empty() || t->override_redirect) {
+        if (!t->name.empty() || t->override_redirect)
             out.push_back(*t);
-            continue;
-        }
-        for (::Window inner : children_of(x, w))
-            if (std::optional<XTop> held = top_of(x, inner); held && !held->name.empty())
-                out.push_back(*held);
+        else
+            add_named(x, w, 2, out);
     }
     return out;
 }
@@ -339,6 +349,9 @@ protected:
         if (GetParam() && !wm_.start(g_xvfb->server.display()))
             KORVEL_WITHOUT_X_SERVER(
                 "the form under a window manager is not tested: " << wm_.error());
+        // openbox goes on starting for a while after it has managed its first window: a
+        // program's window mapped meanwhile may stay unmanaged or without the focus.
+        if (GetParam()) std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::path(KORVEL_BINARY_DIR) / "tests" / "x11_form" / info->name(); // NAME/PARAM
         fs::remove_all(dir_);
@@ -394,20 +407,43 @@ protected:
                                           korvel_test::ProgramOutput::ToFile);
         const std::optional<XTop> top = wait_for_top(
             x_, [](const XTop& t) { return t.name == kTitle; }, kStartMs);
-        if (!top) return std::nullopt;
+        if (!top) {
+            why_ = "the workbench's window did not appear";
+            return std::nullopt;
+        }
         main_ = *top;
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
         while (!fs::exists(dir_ / "start.txt") && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::optional<FormPlaces> places = form_places(parse_dump(read_file(dir_ / "start.txt")));
-        if (!places) return places;
+        if (!places) {
+            why_ = "the window tree lacks a field of the form";
+            return places;
+        }
         // The X window covers the window system's window where the tree says it is.
         if (top->rect.left < places->window.left || top->rect.top < places->window.top ||
-            top->rect.right > places->window.right || top->rect.bottom > places->window.bottom)
+            top->rect.right > places->window.right || top->rect.bottom > places->window.bottom) {
+            why_ = "the X window is not where the tree has the window";
             return std::nullopt;
-        // The pointer in the window, as a user's hand on the mouse, and time to take the focus.
+        }
+        // The pointer in the window, as a user's hand on the mouse; the keyboard's focus on it
+        // (given by the window manager, or taken by the program when there is none).
         Hands(x_).move(places->window.cx(), places->window.bottom - 8);
-        Hands(x_).settle(200);
+        const auto focus_until =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepMs);
+        for (;;) {
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(x_, &focus, &revert);
+            if (focus == main_.id) break;
+            if (std::chrono::steady_clock::now() > focus_until) {
+                why_ = "the workbench's window did not get the keyboard's focus (it is on " +
+                       std::to_string(focus) + ", the window is " + std::to_string(main_.id) + ")";
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Hands(x_).settle(100);
         return places;
     }
 
@@ -492,7 +528,8 @@ protected:
     Display* x_ = nullptr;
     fs::path dir_;
     pid_t pid_ = -1;
-    XTop main_; // the workbench's X window
+    XTop main_;       // the workbench's X window
+    std::string why_; // why the workbench is not ready for the user
     korvel_test::OpenboxWm wm_;
 };
 
@@ -519,7 +556,7 @@ int row_y(const FormPlaces& f, int client_top, int n) {
 // the radio group; Alt+F4 closes and Y keeps the changes.
 TEST_P(X11Form, FilledInByTheKeyboardAloneAndKeptOverARestart) {
     const std::optional<FormPlaces> f = start_for_user();
-    ASSERT_TRUE(f) << "the workbench did not come up:\n" << read_file(dir_ / "stderr.txt");
+    ASSERT_TRUE(f) << why_ << ":\n" << read_file(dir_ / "stderr.txt");
     Hands hands(x_);
 
     // The notes have the focus at the start: a second line at their end.
@@ -607,7 +644,7 @@ TEST_P(X11Form, FilledInByTheMouseAndKeptOverARestart) {
     // A name to replace, from an earlier run's settings.
     write_file(dir_ / "workbench.ini", "[Form]\nName=Zo\xC3\xAB Lee\n");
     const std::optional<FormPlaces> f = start_for_user();
-    ASSERT_TRUE(f) << "the workbench did not come up:\n" << read_file(dir_ / "stderr.txt");
+    ASSERT_TRUE(f) << why_ << ":\n" << read_file(dir_ / "stderr.txt");
     Hands hands(x_);
 
     hands.click(f->name.cx(), f->name.cy(), {}, 3);
