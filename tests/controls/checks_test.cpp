@@ -22,7 +22,7 @@ namespace pf = korvel::platform;
 
 namespace {
 
-constexpr int kDown = 0x28, kSpace = 0x20;
+constexpr int kDown = 0x28, kUp = 0x26, kSpace = 0x20;
 
 class Checks : public korvel_test::ErrorRecordingTest {
 protected:
@@ -319,6 +319,16 @@ TEST_F(Checks, TabEntersARadioGroupWithNothingChosenAtItsFirstButton) {
     EXPECT_EQ(pf::get_focus(), menu->aItems[0]->hWnd);
     dlgtest::tap(kDown);
     SYSREFRESH();
+    EXPECT_EQ(pick, 2);
+    EXPECT_FALSE(on);
+    // The same typed ahead, all keys queued before the first is handled.
+    cbx->SetFocus();
+    SYSREFRESH();
+    menu->SetOption(0);
+    for (int key : {VK_TAB, kDown, kDown, kUp})
+        dlgtest::tap(key);
+    SYSREFRESH();
+    EXPECT_EQ(pf::get_focus(), menu->aItems[1]->hWnd);
     EXPECT_EQ(pick, 2);
     EXPECT_FALSE(on);
     EXPECT_TRUE(errors.empty());

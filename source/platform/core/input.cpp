@@ -11,6 +11,7 @@ namespace korvel::platform {
 
 namespace detail {
 void remember_chars(Handle window, std::uint64_t time, WParam key, std::string_view text);
+void remember_typed_key(const Message& queued);
 }
 
 using namespace detail;
@@ -430,6 +431,7 @@ void Input::key(int vkey, KeyAction action, int scan_code, bool extended, std::s
     if (!down) lp |= 1u << 31;
     m.lparam = static_cast<LParam>(lp);
     post_input(m);
+    remember_typed_key(s.posted.back());
     if (down && !text.empty()) {
         const Message& queued = s.posted.back();
         remember_chars(target, queued.time, queued.wparam, text);
