@@ -793,7 +793,7 @@ void TWindow::GoPrevCtrl(Handle hWndCtl) {
 namespace {
 
 // The navigation scan over a control list in one direction; radio groups yield their checked,
-// active button.
+// active button, or their first active one when none is checked (where Tab enters the group).
 std::shared_ptr<TWindow> active_scan(const std::vector<std::shared_ptr<TWindow>>& list,
                                      bool backwards) {
     if (list.empty()) return nullptr;
@@ -805,11 +805,14 @@ std::shared_ptr<TWindow> active_scan(const std::vector<std::shared_ptr<TWindow>>
         if (!c) continue;
         if (c->ClassName() == "TRADIO") {
             const TWindow* group = c->RadioGroup();
+            std::shared_ptr<TWindow> first;
             for (int j = i; j >= 0 && j < n; backwards ? --j : ++j) {
                 const auto& r = list[static_cast<std::size_t>(j)];
                 if (!r || r->ClassName() != "TRADIO" || r->RadioGroup() != group) break;
                 if (r->IsRadioChecked() && r->lActive) return r;
+                if (r->lActive && (backwards || !first)) first = r;
             }
+            if (first) return first;
             continue;
         }
         if (is_active_tab_stop(c)) return c;

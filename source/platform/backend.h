@@ -106,7 +106,7 @@ struct TopLevelInfo {
     Rect content; // outer rectangle less the frame and caption, on the screen
     std::uint32_t style = 0;
     std::uint32_t ex_style = 0;
-    bool popup_menu = false; // menus and tooltips: no decoration, no activation
+    bool popup_menu = false; // menus, tooltips, no-activate popups: no decoration, no activation
     Handle owner = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "classes/button.h"
 #include "classes/checkbox.h"
 #include "classes/dialog.h"
+#include "classes/folderex.h"
 #include "classes/group.h"
 #include "classes/radio.h"
 #include "dialogs/dialog_test_util.h"
@@ -21,7 +22,7 @@ namespace pf = korvel::platform;
 
 namespace {
 
-constexpr int kDown = 0x28, kSpace = 0x20;
+constexpr int kDown = 0x28, kUp = 0x26, kSpace = 0x20;
 
 class Checks : public korvel_test::ErrorRecordingTest {
 protected:
@@ -291,6 +292,44 @@ TEST_F(Checks, ControlsOfATemplateAreBoundByIdentifier) {
     dlg->Activate();
     EXPECT_EQ(seen, (std::vector<std::string>{"&Frame", "1", "1"}));
     EXPECT_EQ(pick, 1);
+    EXPECT_FALSE(on);
+    EXPECT_TRUE(errors.empty());
+}
+
+// Tab from the field before a radio group with nothing chosen enters the group at its first
+// button, on a folder's page as in a window; an arrow then chooses the next button.
+TEST_F(Checks, TabEntersARadioGroupWithNothingChosenAtItsFirstButton) {
+    auto w = make_main();
+    auto folder = std::make_shared<TFolderEx>();
+    folder->New(0, 0, 280, 200, w, Value(ValueList{}), true, false,
+                Value(ValueList{Value("&First"), Value("&Second")}));
+    ASSERT_EQ(folder->aDialogs.size(), 2u);
+    const std::shared_ptr<TWindow> page = folder->aDialogs[0];
+    bool on = false;
+    int pick = 0;
+    auto cbx = std::make_shared<TCheckBox>();
+    cbx->New({.nRow = 1, .cCaption = "&Box", .bSetGet = over(on), .oWnd = page});
+    auto menu = std::make_shared<TRadMenu>();
+    menu->New({.nRow = 3, .aPrompts = {"&a", "&b", "&c"}, .bSetGet = over(pick), .oWnd = page});
+    cbx->SetFocus();
+    SYSREFRESH();
+    ASSERT_EQ(pf::get_focus(), cbx->hWnd);
+    dlgtest::tap(VK_TAB);
+    SYSREFRESH();
+    EXPECT_EQ(pf::get_focus(), menu->aItems[0]->hWnd);
+    dlgtest::tap(kDown);
+    SYSREFRESH();
+    EXPECT_EQ(pick, 2);
+    EXPECT_FALSE(on);
+    // The same typed ahead, all keys queued before the first is handled.
+    cbx->SetFocus();
+    SYSREFRESH();
+    menu->SetOption(0);
+    for (int key : {VK_TAB, kDown, kDown, kUp})
+        dlgtest::tap(key);
+    SYSREFRESH();
+    EXPECT_EQ(pf::get_focus(), menu->aItems[1]->hWnd);
+    EXPECT_EQ(pick, 2);
     EXPECT_FALSE(on);
     EXPECT_TRUE(errors.empty());
 }

@@ -2,9 +2,11 @@
 // bar, the system menu and the keys that open them.
 #include "menu_test_util.h"
 
+#include "platform/combo_box.h"
 #include "platform/gdi.h"
 #include "platform/handles.h"
 #include "platform/menu.h"
+#include "platform/text_controls.h"
 #include "support/platform_session.h"
 
 #include <gtest/gtest.h>
@@ -645,6 +647,34 @@ TEST_F(MenuBar, AltThenArrowsAndEnter) {
     std::vector<Seen> sys = only(msg::sys_command);
     ASSERT_FALSE(sys.empty());
     EXPECT_EQ(sys[0].wparam & 0xFFF0, sys_command::key_menu);
+}
+
+// A key pressed while Alt is down makes the release of Alt no menu key, also when the window
+// with the focus takes that key without the default processing (Alt+Down drops a combo box's
+// list): the list stays down and the menus do not open.
+TEST_F(MenuBar, AltReleasedAfterAKeyAControlTookOpensNoMenu) {
+    register_text_controls();
+    const Handle combo = korvel_test::make_window("COMBOBOX",
+                                                  style::child | style::visible | style::tab_stop |
+                                                      combo_box_style::drop_down_list,
+                                                  owner, {10, 10, 160, 120});
+    ASSERT_NE(combo, 0u);
+    send_message(combo, combo_box_msg::add_string, 0, reinterpret_cast<LParam>("One"));
+    set_focus(combo);
+    menutest::pump();
+    seen().clear();
+    {
+        Script script; // fails when the menus wait for keys
+        inject_key(vk::menu, KeyAction::Press);
+        inject_key(vk::down, KeyAction::Press);
+        inject_key(vk::down, KeyAction::Release);
+        inject_key(vk::menu, KeyAction::Release);
+        menutest::pump();
+    }
+    EXPECT_EQ(send_message(combo, combo_box_msg::get_dropped_state, 0, 0), 1);
+    EXPECT_TRUE(only(msg::sys_command).empty());
+    EXPECT_TRUE(only(msg::enter_menu_loop).empty());
+    send_message(combo, combo_box_msg::show_drop_down, 0, 0);
 }
 
 TEST_F(MenuBar, AltLetterOpensThatPopupAndF10ReachesTheBar) {

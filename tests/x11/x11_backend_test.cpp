@@ -1171,6 +1171,35 @@ TEST_F(X11Session, MenusAreOverrideRedirectAndGrabInputWhileTheyTrack) {
     XUngrabKeyboard(x_, CurrentTime);
 }
 
+// A popup that takes no activation (a combo box's dropped list) is no window for a window
+// manager either: override-redirect, and the window that has the keyboard keeps it. Nobody
+// else draws its border: the X window shows the whole window, border included.
+TEST_F(X11Session, PopupsThatTakeNoActivationAreOverrideRedirectAndLeaveTheFocus) {
+    const Handle owner = make_window({20, 20, 320, 220});
+    show_and_settle(owner);
+    const Handle list =
+        make_window({60, 60, 180, 160}, style::popup | style::border | style::visible, "",
+                    ex_style::topmost | ex_style::no_activate);
+    ASSERT_NE(xid(list), 0u);
+    ASSERT_TRUE(pump_until([&] { return viewable(list); }));
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(x_, xid(list), &a));
+    EXPECT_TRUE(a.override_redirect);
+    // Time for a focus change to arrive, were one made.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    pump_until([&] { return std::chrono::steady_clock::now() > until; });
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    EXPECT_EQ(focus, xid(owner));
+    EXPECT_EQ(get_focus(), owner);
+    EXPECT_EQ(x_geometry(list), Rect(60, 60, 180, 160));
+    ASSERT_TRUE(pump_until([&] {
+        flush_display();
+        return differing_pixels(capture(x_, xid(list)), snapshot_window(list)) == 0;
+    }));
+}
+
 TEST_F(X11Session, WindowRegionsShapeTheXWindow) {
     // The region is in window coordinates; a framed window's X window starts inside the frame
     // and caption.

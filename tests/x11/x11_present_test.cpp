@@ -399,5 +399,27 @@ TEST_F(X11Present, UnderOpenboxTheOuterRectangleHoldsItsFrameAndAMaximisedWindow
     EXPECT_NE(shown.row(hh / 2)[w - 1], shown.row(hh / 2)[w - 3]);
 }
 
+// A program that puts its window at a saved place before showing it (created, moved and sized,
+// then shown): under openbox the client area stays where the program put it, and the window
+// system's rectangles follow the X window's real place.
+TEST_F(X11Present, UnderOpenboxAWindowPlacedBeforeItIsShownStaysThere) {
+    start_openbox();
+    if (HasFatalFailure() || IsSkipped()) return;
+    start_session(nullptr);
+    const Handle h = make_window({100, 100, 500, 400}, style::overlapped_window);
+    ASSERT_TRUE(set_window_pos(h, 0, 150, 120, 420, 320, swp::no_zorder | swp::no_activate));
+    const Point client = client_to_screen(h, {0, 0});
+    show_window(h, show::normal);
+    ASSERT_TRUE(pump_until([&] { return viewable(h) && scene().paints > 0; }));
+    // Time for the window manager's late events.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    pump_until([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(client_to_screen(h, {0, 0}), client);
+    const Rect x = x_on_screen(h);
+    EXPECT_EQ(client_to_screen(h, {0, 0}), (Point{x.left + 2, x.top + 2})) // the client edge
+        << "x " << x.left << "," << x.top;
+    EXPECT_EQ(x.width(), 420 - 8);
+}
+
 } // namespace
 #endif

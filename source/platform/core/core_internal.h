@@ -148,6 +148,9 @@ struct System {
     std::array<std::uint8_t, 256> key_toggled{};
     std::array<std::uint8_t, 256> sync_down{};
     std::array<std::uint8_t, 256> sync_toggled{};
+    // Presses of keys other than Alt taken from the queue: the menus tell by it whether Alt was
+    // pressed alone, whoever handled the keys in between.
+    std::uint64_t other_keys_taken = 0;
     MouseTracking tracking;
     ClickMemory last_click;
 

@@ -11,6 +11,7 @@ namespace korvel::platform {
 
 namespace detail {
 void remember_chars(Handle window, std::uint64_t time, WParam key, std::string_view text);
+void remember_typed_key(const Message& queued);
 }
 
 using namespace detail;
@@ -198,6 +199,8 @@ void note_input_taken(const Message& m) {
         if (vkey == vk::lmenu || vkey == vk::rmenu) set_sync(vk::menu, down);
         // Alt held while another key goes down.
         if (m.message == msg::sys_key_down && (m.lparam & (1 << 29))) set_sync(vk::menu, true);
+        if (down && vkey != vk::menu && vkey != vk::lmenu && vkey != vk::rmenu)
+            ++s.other_keys_taken;
         break;
     }
     case msg::lbutton_down:
@@ -428,6 +431,7 @@ void Input::key(int vkey, KeyAction action, int scan_code, bool extended, std::s
     if (!down) lp |= 1u << 31;
     m.lparam = static_cast<LParam>(lp);
     post_input(m);
+    remember_typed_key(s.posted.back());
     if (down && !text.empty()) {
         const Message& queued = s.posted.back();
         remember_chars(target, queued.time, queued.wparam, text);

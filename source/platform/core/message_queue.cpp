@@ -17,6 +17,7 @@ using namespace detail;
 namespace {
 
 void note_key_taken(const Message& m);
+void address_typed_key(Message& m);
 
 bool matches(const Message& m, Handle window, Msg first, Msg last) {
     if (window != 0 && m.window != window && !is_child(window, m.window)) return false;
@@ -87,6 +88,7 @@ bool take_posted(Message* out, Handle filter, Msg first, Msg last, PeekMode mode
         *out = *it;
         if (mode == PeekMode::Remove) {
             s.posted.erase(it);
+            address_typed_key(*out);
             note_input_taken(*out);
             note_key_taken(*out);
         }
@@ -285,6 +287,20 @@ void remember_chars(Handle window, std::uint64_t time, WParam key, std::string_v
     if (q.size() > 256) q.pop_front();
     q.push_back({window, time, key, std::string(text)});
 }
+
+// Key messages of the keyboard (not posted by a program) still in the queue. They were
+// addressed to the window that had the focus when the key was typed; the keys typed ahead of
+// a focus change (a Tab, then arrows, while the program is busy) belong to the window that has
+// the focus when they are taken.
+std::deque<Message>& typed_keys() {
+    static std::deque<Message> q;
+    return q;
+}
+void remember_typed_key(const Message& queued) {
+    auto& q = typed_keys();
+    if (q.size() > 256) q.pop_front();
+    q.push_back(queued);
+}
 } // namespace detail
 
 namespace {
@@ -299,6 +315,28 @@ bool chars_of(const PendingChars& p, const Message& m) {
 std::optional<PendingChars>& taken_chars() {
     static std::optional<PendingChars> c;
     return c;
+}
+
+// A key of the keyboard taken from the queue goes to the window that has the focus now (the
+// active window when none has it); its characters follow it.
+void address_typed_key(Message& m) {
+    if (m.message != msg::key_down && m.message != msg::key_up && m.message != msg::sys_key_down &&
+        m.message != msg::sys_key_up)
+        return;
+    auto& q = typed_keys();
+    const auto same = [&](const Message& k) {
+        return k.window == m.window && k.message == m.message && k.wparam == m.wparam &&
+               k.lparam == m.lparam && k.time == m.time;
+    };
+    const auto it = std::find_if(q.begin(), q.end(), same);
+    if (it == q.end()) return;
+    q.erase(it);
+    System& s = sys();
+    const Handle now = s.focus && window(s.focus) ? s.focus : s.active;
+    if (!now || now == m.window || !window(now)) return;
+    for (PendingChars& p : pending_chars())
+        if (chars_of(p, m)) p.window = now;
+    m.window = now;
 }
 
 void note_key_taken(const Message& m) {

@@ -54,8 +54,11 @@ struct Tracker {
 
 Tracker* current = nullptr;
 
-// The window that holds the Alt key pressed alone, until it is released.
+// The window that holds the Alt key pressed alone, until it is released, and the count of
+// other keys pressed when it went down: a key in between, even one a control took without the
+// default processing seeing it (Alt+Down on a combo box), means Alt was not alone.
 Handle alt_alone = 0;
+std::uint64_t alt_alone_keys = 0;
 bool f10_down = false;
 
 bool still_valid(const Tracker& t) {
@@ -908,7 +911,10 @@ bool menu_system_key(Handle window_handle, Msg message, WParam wparam, LParam lp
     switch (message) {
     case msg::sys_key_down:
         if (vkey == vk::menu || vkey == vk::lmenu || vkey == vk::rmenu) {
-            if (!repeat) alt_alone = window_handle;
+            if (!repeat) {
+                alt_alone = window_handle;
+                alt_alone_keys = sys().other_keys_taken;
+            }
         } else {
             alt_alone = 0;
         }
@@ -916,7 +922,7 @@ bool menu_system_key(Handle window_handle, Msg message, WParam wparam, LParam lp
         return false;
     case msg::sys_key_up:
         if ((vkey == vk::menu || vkey == vk::lmenu || vkey == vk::rmenu) &&
-            alt_alone == window_handle) {
+            alt_alone == window_handle && alt_alone_keys == sys().other_keys_taken) {
             alt_alone = 0;
             send_message(window_handle, msg::sys_command, sys_command::key_menu, 0);
             return true;

@@ -370,8 +370,14 @@ TopLevelInfo top_info(const Window& w) {
     info.style = w.style;
     info.ex_style = w.ex_style;
     info.owner = w.owner;
-    info.popup_menu = w.cls && (w.cls->info.name == system_class::menu_popup ||
-                                w.cls->info.name == system_class::tooltip);
+    // Menus, tooltips and the other popups that take no activation (a combo box's dropped
+    // list): never the window manager's to frame, place or give the focus. Whatever border
+    // they have is their own to show.
+    info.popup_menu = (w.cls && (w.cls->info.name == system_class::menu_popup ||
+                                 w.cls->info.name == system_class::tooltip)) ||
+                      ((w.style & style::popup) && (w.style & style::caption) != style::caption &&
+                       (w.ex_style & ex_style::no_activate));
+    if (info.popup_menu) info.content = info.outer;
     return info;
 }
 

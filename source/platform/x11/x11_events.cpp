@@ -242,12 +242,17 @@ bool X11Backend::set_lock_key(int vkey, bool on) {
 }
 
 void X11Backend::handle_configure(XConfigureEvent c, EventSink& sink) {
-    // The newest geometry of the window is the one that counts.
-    XEvent next;
-    while (XCheckTypedWindowEvent(display_, c.window, ConfigureNotify, &next))
-        c = next.xconfigure;
     XWin* w = find_x(c.window);
     if (!w) return;
+    // The newest geometry of the window is the one that counts. A window manager that takes
+    // the window into its frame in between (a window placed before it was shown) makes the
+    // later events relative to the frame: the reparenting is taken first, as the newest event
+    // would otherwise be read against the root.
+    XEvent next;
+    while (XCheckTypedWindowEvent(display_, c.window, ReparentNotify, &next))
+        w->reparented = next.xreparent.parent != root_;
+    while (XCheckTypedWindowEvent(display_, c.window, ConfigureNotify, &next))
+        c = next.xconfigure;
     // Sent before the server saw our latest request: that request is on its way.
     if (c.serial < w->configure_serial) return;
     int x = c.x, y = c.y;
