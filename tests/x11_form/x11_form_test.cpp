@@ -399,11 +399,13 @@ protected:
     }
 
     // Starts the workbench for a user: its script dumps the window tree once the window is up
-    // and then only waits, while the input comes from the X server. Answers where the form is.
-    std::optional<FormPlaces> start_for_user() {
+    // and then only waits, while the input comes from the X server (recorded into `record`
+    // when one is named). Answers where the form is.
+    std::optional<FormPlaces> start_for_user(const std::string& record = {}) {
         write_file(dir_ / "user.txt", "dump start.txt\nwait 3600000\n");
-        pid_ = korvel_test::start_program(KORVEL_WORKBENCH, dir_, args("user.txt"),
-                                          g_xvfb->server.display(),
+        std::vector<std::string> a = args("user.txt");
+        if (!record.empty()) a.insert(a.end(), {"--record", record});
+        pid_ = korvel_test::start_program(KORVEL_WORKBENCH, dir_, a, g_xvfb->server.display(),
                                           korvel_test::ProgramOutput::ToFile);
         const std::optional<XTop> top = wait_for_top(
             x_, [](const XTop& t) { return t.name == kTitle; }, kStartMs);
@@ -555,7 +557,7 @@ int row_y(const FormPlaces& f, int client_top, int n) {
 // and closed with Enter, the list's Shift and Ctrl selection, Space on the check box, arrows in
 // the radio group; Alt+F4 closes and Y keeps the changes.
 TEST_P(X11Form, FilledInByTheKeyboardAloneAndKeptOverARestart) {
-    const std::optional<FormPlaces> f = start_for_user();
+    const std::optional<FormPlaces> f = start_for_user("session.txt");
     ASSERT_TRUE(f) << why_ << ":\n" << read_file(dir_ / "stderr.txt");
     Hands hands(x_);
 
@@ -625,6 +627,30 @@ TEST_P(X11Form, FilledInByTheKeyboardAloneAndKeptOverARestart) {
     EXPECT_EQ(setting(settings, "Form", "Tags"), "1,2,4");
     EXPECT_EQ(setting(settings, "Form", "Subscribed"), "1");
     EXPECT_EQ(setting(settings, "Form", "Priority"), "2");
+
+    // The session as it was recorded replays headless to the same values: the text typed, the
+    // accented letter of its own key and the one composed from a dead key included.
+    const std::string recorded = read_file(dir_ / "session.txt");
+    EXPECT_NE(recorded.find("\ntype Zo\xC3\xAB Lee\n"), std::string::npos) << recorded;
+    const fs::path replayed = dir_ / "replayed";
+    fs::create_directories(replayed);
+    EXPECT_EQ(korvel_test::run_program(KORVEL_WORKBENCH, replayed,
+                                       {"--settings", (replayed / "workbench.ini").string(),
+                                        "--layout", (replayed / "layout.kvo").string(), "--replay",
+                                        (dir_ / "session.txt").string()},
+                                       "", korvel_test::ProgramOutput::ToFile),
+              0)
+        << read_file(replayed / "stderr.txt") << recorded;
+    const std::string settings_replayed = read_file(replayed / "workbench.ini");
+    for (const auto& [section, key] : {std::pair{"Document", "Notes"},
+                                       {"Form", "Name"},
+                                       {"Form", "Country"},
+                                       {"Form", "Tags"},
+                                       {"Form", "Subscribed"},
+                                       {"Form", "Priority"}})
+        EXPECT_EQ(setting(settings_replayed, section, key), setting(settings, section, key))
+            << section << "/" << key << " replayed from\n"
+            << recorded;
 
     const std::string tree = restart();
     expect_tree(tree, {"Second line caf\xC3\xA9\"", "text=\"Zo\xC3\xAB Lee\"",
