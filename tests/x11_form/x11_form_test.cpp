@@ -402,9 +402,7 @@ protected:
     // and then only waits, while the input comes from the X server (recorded into `record`
     // when one is named). Answers where the form is.
     std::optional<FormPlaces> start_for_user(const std::string& record = {}) {
-        // The dump waits for the window manager's frame: the window keeps its outer rectangle
-        // and its client area moves inside the frame once the frame is known.
-        write_file(dir_ / "user.txt", "wait 300\ndump start.txt\nwait 3600000\n");
+        write_file(dir_ / "user.txt", "dump start.txt\nwait 3600000\n");
         std::vector<std::string> a = args("user.txt");
         if (!record.empty()) a.insert(a.end(), {"--record", record});
         pid_ = korvel_test::start_program(KORVEL_WORKBENCH, dir_, a, g_xvfb->server.display(),
@@ -655,12 +653,6 @@ TEST_P(X11Form, FilledInByTheKeyboardAloneAndKeptOverARestart) {
             << recorded;
 
     const std::string tree = restart();
-    // The window's place, saved again as the restarted program closed, has not moved: the
-    // window came back where it was saved, the window manager's frame included.
-    const std::string settings_restarted = ini();
-    for (const char* key : {"Top", "Left", "Width", "Height"})
-        EXPECT_EQ(setting(settings_restarted, "Window", key), setting(settings, "Window", key))
-            << key;
     expect_tree(tree, {"Second line caf\xC3\xA9\"", "text=\"Zo\xC3\xAB Lee\"",
                        "text=\"Germany\" selected=1", "selected=0,1,3\n",
                        "text=\"Su&bscribed\" checked=1", "text=\"Lo&w\" checked=0",

@@ -466,18 +466,7 @@ void Input::window_frame_extents(Handle h, std::optional<FrameExtents> extents) 
                a->bottom == b->bottom;
     };
     if (same(frame, w->wm_frame)) return;
-    if (frame && !w->wm_frame && w->show_state == ShowState::Normal) {
-        // The manager's frame, known for the first time (as the window is shown): the window
-        // keeps the outer rectangle the program gave it and its client area is what that frame
-        // leaves, so a place saved from the outer rectangle comes back as it was.
-        const Rect outer = w->rect;
-        w->wm_frame = frame;
-        set_window_pos(h, 0, outer.left, outer.top, outer.width(), outer.height(),
-                       swp::no_zorder | swp::no_activate | swp::frame_changed);
-        return;
-    }
-    // Later changes keep the client area where it is on the screen; the outer rectangle takes
-    // the frame.
+    // The client area stays where it is on the screen; the outer rectangle takes the frame.
     const Rect client = w->client.translated(w->rect.left, w->rect.top);
     w->wm_frame = frame;
     const Rect outer = outer_for_client(*w, client);
