@@ -24,6 +24,7 @@ TEST(X11, NeedsABuildWithX11) {
 #include "platform/window_system.h"
 #include "platform/x11/x11_backend.h"
 #include "support/platform_session.h"
+#include "x11/spare_keys.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -339,26 +340,8 @@ protected:
         key(sym, false);
     }
 
-    // Puts keysyms the server's keyboard lacks on keycodes nobody uses.
     void map_spare_keys(const std::vector<KeySym>& syms) {
-        int min_code = 0, max_code = 0;
-        XDisplayKeycodes(x_, &min_code, &max_code);
-        int per = 0;
-        KeySym* map = XGetKeyboardMapping(x_, static_cast<::KeyCode>(min_code),
-                                          max_code - min_code + 1, &per);
-        ASSERT_NE(map, nullptr);
-        std::size_t next = 0;
-        for (int code = max_code; code >= min_code && next < syms.size(); --code) {
-            bool unused = true;
-            for (int i = 0; i < per; ++i)
-                unused = unused && map[(code - min_code) * per + i] == NoSymbol;
-            if (!unused) continue;
-            KeySym sym = syms[next++];
-            XChangeKeyboardMapping(x_, code, 1, &sym, 1);
-        }
-        XFree(map);
-        ASSERT_EQ(next, syms.size());
-        XSync(x_, False);
+        korvel_test::map_spare_keys(x_, syms);
     }
 
     Display* x_ = nullptr;

@@ -16,6 +16,7 @@ TEST(X11Form, NeedsABuildWithX11AndTheWorkbench) {
 #include "platform/gfx/surface.h"
 #include "support/child_program.h"
 #include "x11/openbox_wm.h"
+#include "x11/spare_keys.h"
 #include "x11/xvfb_server.h"
 
 #include <gtest/gtest.h>
@@ -366,30 +367,8 @@ protected:
         if (x_) XCloseDisplay(x_);
     }
 
-    // Puts keysyms the server's keyboard lacks on keycodes nobody uses (once for the server).
     void map_spare_keys(const std::vector<KeySym>& syms) {
-        std::vector<KeySym> missing;
-        for (KeySym s : syms)
-            if (XKeysymToKeycode(x_, s) == 0) missing.push_back(s);
-        if (missing.empty()) return;
-        int min_code = 0, max_code = 0;
-        XDisplayKeycodes(x_, &min_code, &max_code);
-        int per = 0;
-        KeySym* map = XGetKeyboardMapping(x_, static_cast<::KeyCode>(min_code),
-                                          max_code - min_code + 1, &per);
-        ASSERT_NE(map, nullptr);
-        std::size_t next = 0;
-        for (int code = max_code; code >= min_code && next < missing.size(); --code) {
-            bool unused = true;
-            for (int i = 0; i < per; ++i)
-                unused = unused && map[(code - min_code) * per + i] == NoSymbol;
-            if (!unused) continue;
-            KeySym sym = missing[next++];
-            XChangeKeyboardMapping(x_, code, 1, &sym, 1);
-        }
-        XFree(map);
-        ASSERT_EQ(next, missing.size());
-        XSync(x_, False);
+        korvel_test::map_spare_keys(x_, syms);
     }
 
     std::vector<std::string> args(const std::string& script) const {
