@@ -12,6 +12,7 @@
 #include "platform/window_system.h"
 #include "support/error_recording.h"
 #include "support/headless.h"
+#include "support/set_get.h"
 #include "winapi/app.h"
 #include "winapi/native.h"
 
@@ -73,18 +74,7 @@ protected:
     }
 };
 
-// A get/set callback over a variable, as programs write them.
-template <class T> Callback<Opt<Value>> over(T& var) {
-    return [&var](Opt<Value> v) -> Value {
-        if (v) {
-            if constexpr (std::is_same_v<T, bool>)
-                var = v->AsLogical();
-            else
-                var = static_cast<T>(v->AsInt());
-        }
-        return Value(var);
-    };
-}
+using korvel_test::over;
 
 TEST_F(Checks, ACheckBoxShowsAndStoresItsLogical) {
     auto w = make_main();

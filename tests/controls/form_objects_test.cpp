@@ -13,6 +13,7 @@
 #include "support/error_recording.h"
 #include "support/headless.h"
 #include "support/live_objects.h"
+#include "support/set_get.h"
 
 #include <gtest/gtest.h>
 
@@ -27,21 +28,7 @@ using korvel_test::live_object_counts;
 using korvel_test::object_count_changes;
 using Counts = korvel_test::ObjectCounts;
 
-template <class T> Callback<Opt<Value>> over(T& var) {
-    return [&var](Opt<Value> v) -> Value {
-        if (v) {
-            if constexpr (std::is_same_v<T, bool>)
-                var = v->AsLogical();
-            else if constexpr (std::is_same_v<T, std::string>)
-                var = v->AsText();
-            else if constexpr (std::is_same_v<T, Value>)
-                var = *v;
-            else
-                var = static_cast<T>(v->AsInt());
-        }
-        return Value(var);
-    };
-}
+using korvel_test::over;
 
 class FormObjects : public korvel_test::ErrorRecordingTest {
 protected:
